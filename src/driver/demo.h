@@ -1,0 +1,22 @@
+// The demo's entry routine and its three pieces, so that a front end can
+// drive it one frame at a time.
+//
+//   demoMain() == demoStartup(); while (demoRunning()) demoFrame(); demoShutdown();
+#pragma once
+
+#include <cstdint>
+
+// The whole program: start-up, frames while Esc is not held, shutdown and
+// the statistics lines.
+void demoMain();
+
+void demoStartup();
+// True while the Esc entry of keyDown is zero: the test made before each frame.
+bool demoRunning();
+void demoFrame();
+// Text mode, handler removed, the statistics lines.
+void demoShutdown();
+
+// "Bailing! %s" / "Bailing! %d" after stopGraphics, exit status 0.
+[[noreturn]] void fatalMessage(const char* message);
+[[noreturn]] void fatalCode(int16_t code);
