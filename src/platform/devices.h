@@ -73,7 +73,7 @@ struct MouseDevice {
     uint16_t doubleSpeedThreshold = 50;
     int32_t subX = 0;                 // mickeys not yet turned into pixels
     int32_t subY = 0;
-    uint32_t calls = 0;               // every INT 33h that reached the driver
+    uint32_t calls = 0;               // every INT 33h issued
 };
 
 // --- BIOS tick counter ---------------------------------------------------------------

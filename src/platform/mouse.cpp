@@ -27,13 +27,12 @@ int16_t clampTo(int32_t v, int32_t lo, int32_t hi) {
 }  // namespace
 
 void mouseInterrupt(Registers& regs) {
+    ++mouse.calls;
     if (!mouse.present) {
-        if (regs.ax == 0) {
-            regs.ax = 0;
-        }
+        // Nothing answers the interrupt: AX keeps the function number, so
+        // the presence test (function 0) reads 0.
         return;
     }
-    ++mouse.calls;
     switch (regs.ax) {
     case 0x00:
         mouse.x = 320;
