@@ -1,0 +1,72 @@
+// The entity table: every soft body of the scene as point masses joined by
+// springs, with triangles that catch the wind.  Twenty slots in static
+// storage, addressed by slot number 0-19; a slot is active while its
+// numPoints is above 0.
+//
+// Axes: x across the view, y the depth axis (the camera looks along +y),
+// z height.  Positions, velocities and masses are single precision; every
+// sum and product below is formed in long double and rounded to float when
+// stored.
+#pragma once
+
+#include <cstdint>
+
+constexpr int16_t MAX_ENTITIES = 20;
+// Masses below this count as this much when a push is divided by them.
+constexpr float MIN_PUSH_MASS = 0.4f;
+
+struct MassPoint {
+    float x, y, z;     // position
+    float vx, vy, vz;  // displacement one solver pass adds to the position
+    int16_t screenX;   // projected column, -666 when behind the camera;
+    int16_t screenY;   // projected row (kept adjacent to screenX)
+    float mass;        // from the body file, never changed
+};
+
+struct Spring {
+    int16_t p0, p1;    // indices into the body's points
+    float restLength;  // distance between the two points as loaded
+    float stiffness;   // from the body file
+};
+
+struct Face {
+    int16_t p0, p1, p2;  // corners of one triangle; p0 drives the drag
+};
+
+struct Entity {
+    int16_t flags;  // bit 0: the wind acts on the faces
+    int16_t numPoints;
+    int16_t numSprings;
+    int16_t numFaces;
+    int16_t spare;  // sixth header value of the body file, kept, never read
+    float radius;   // collision sphere around the centroid
+    float centroidX, centroidY, centroidZ;  // written by computeCentroid only
+    float totalMass;                        // sum of the masses, set at load
+    MassPoint* points;
+    Spring* springs;
+    Face* faces;
+};
+
+// All zero at program start.
+extern Entity entityTable[MAX_ENTITIES];
+
+// Every slot: numPoints and numSprings 0, points and springs null.  Frees
+// nothing.
+void clearEntityTable();
+// Allocates points, springs and faces with the counts already in the slot
+// (a negative count gets no records).  points and springs are zeroed.
+// Arrays a slot held before are not freed.
+void allocEntityArrays(int16_t slot);
+// Adds (dx, dy, dz) to every point's position; velocities, rest lengths and
+// the centroid are not touched.
+void translateEntity(int16_t slot, float dx, float dy, float dz);
+// Adds (fx, fy, fz) / mass to every point's velocity, the mass held at no
+// less than MIN_PUSH_MASS.  Every point gets the whole push over its own
+// mass.
+void pushEntity(int16_t slot, float fx, float fy, float fz);
+// totalMass = sum of the point masses, rounded once.
+void computeTotalMass(int16_t slot);
+// The mean point position into centroidX/Y/Z.  Active slots only.
+void computeCentroid(int16_t slot);
+// sqrt(z*z + y*y + x*x), summed in that order, rounded to float.
+float vectorLength(float x, float y, float z);
