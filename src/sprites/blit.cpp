@@ -1,0 +1,99 @@
+#include "sprites/blit.h"
+
+#include "display/graphics.h"
+#include "sprites/bank.h"
+
+namespace {
+
+// The part of a bitmap that lands on the screen: rows and columns
+// [r0, r1) x [c0, c1) of the source, the first of them at (x0, y0).
+struct ScreenCut {
+    int x0, y0;
+    int c0, c1;
+    int r0, r1;
+};
+
+// Places the bitmap by the flags and cuts it to columns 0-319 and rows
+// 0-199.  False when nothing is left.
+bool cutToScreen(const BMap& b, int x, int y, int flags, ScreenCut& cut) {
+    const int w = b.width;
+    const int h = b.height;
+    int x0 = x;
+    int y0 = y;
+    if ((flags & BMAP_CENTRE) != 0) {
+        x0 -= w / 2;
+        y0 -= h / 2;
+    }
+    if ((flags & BMAP_BASE) != 0) {
+        x0 -= w / 2;
+        y0 -= h;
+    }
+    int c0 = 0;
+    int c1 = w;
+    int r0 = 0;
+    int r1 = h;
+    if (x0 < 0) {
+        c0 = -x0;
+        x0 = 0;
+    }
+    if (x0 + w > SCREEN_WIDTH - 1) {
+        c1 = SCREEN_WIDTH - x0;
+    }
+    if (y0 < 0) {
+        r0 = -y0;
+        y0 = 0;
+    }
+    if (y0 + h > SCREEN_HEIGHT - 1) {
+        r1 = SCREEN_HEIGHT - y0;
+    }
+    if (c1 <= c0 || r1 <= r0) {
+        return false;
+    }
+    cut = {x0, y0, c0, c1, r0, r1};
+    return true;
+}
+
+}  // namespace
+
+void drawBMap(int16_t slot, int16_t x, int16_t y, int16_t flags) {
+    const BMap b = getBMap(slot);
+    ScreenCut cut;
+    if (b.pixels == nullptr || backBuffer == nullptr || !cutToScreen(b, x, y, flags, cut)) {
+        return;
+    }
+    const int run = cut.c1 - cut.c0;
+    const uint8_t* src = b.pixels + cut.r0 * b.width + cut.c0;
+    uint8_t* dst = backBuffer + cut.y0 * SCREEN_WIDTH + cut.x0;
+    for (int r = cut.r0; r < cut.r1; ++r) {
+        // Written as a select over the whole run so the compiler can do it
+        // many bytes at a time; a transparent byte stores back what was there.
+        for (int i = 0; i < run; ++i) {
+            const uint8_t p = src[i];
+            dst[i] = p != 0 ? p : dst[i];
+        }
+        src += b.width;
+        dst += SCREEN_WIDTH;
+    }
+}
+
+void drawBMapRemapped(int16_t slot, int16_t x, int16_t y, int16_t flags, const uint8_t* colourMap) {
+    const BMap b = getBMap(slot);
+    ScreenCut cut;
+    if (b.pixels == nullptr || backBuffer == nullptr || colourMap == nullptr ||
+        !cutToScreen(b, x, y, flags, cut)) {
+        return;
+    }
+    const int run = cut.c1 - cut.c0;
+    const uint8_t* src = b.pixels + cut.r0 * b.width + cut.c0;
+    uint8_t* dst = backBuffer + cut.y0 * SCREEN_WIDTH + cut.x0;
+    for (int r = cut.r0; r < cut.r1; ++r) {
+        for (int i = 0; i < run; ++i) {
+            const uint8_t p = src[i];
+            if (p != 0) {
+                dst[i] = colourMap[p];
+            }
+        }
+        src += b.width;
+        dst += SCREEN_WIDTH;
+    }
+}
