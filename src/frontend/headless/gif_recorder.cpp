@@ -1,0 +1,179 @@
+#include "frontend/headless/gif_recorder.h"
+
+#include <gif_lib.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/devices.h"
+
+namespace headless {
+
+namespace {
+
+constexpr int WIDTH = 320;
+constexpr int HEIGHT = 200;
+constexpr uint64_t NANOS_PER_CENTISECOND = 10000000;
+
+struct GifRecording {
+    GifFileType* file = nullptr;
+    std::string path;
+    std::string partPath;
+    bool failed = false;
+    bool havePending = false;
+    bool haveGlobal = false;
+    uint64_t firstNanos = 0;
+    uint64_t pendingNanos = 0;
+    uint32_t frames = 0;
+    uint8_t pending[WIDTH * HEIGHT] = {};
+    GifColorType pendingColours[256] = {};
+    GifColorType globalColours[256] = {};
+};
+
+GifRecording rec;
+
+void captureFrame(uint64_t nanos) {
+    const uint8_t mask = pc::vga.pixelMask;
+    for (int i = 0; i < WIDTH * HEIGHT; ++i) {
+        rec.pending[i] = pc::vga.frame[i] & mask;
+    }
+    for (int i = 0; i < 256; ++i) {
+        uint8_t rgb[3];
+        pc::dacRgb8(i, rgb);
+        rec.pendingColours[i] = {rgb[0], rgb[1], rgb[2]};
+    }
+    rec.pendingNanos = nanos;
+    rec.havePending = true;
+}
+
+// Centiseconds from the first frame, rounded to the nearest.
+uint64_t centisecondsAt(uint64_t nanos) {
+    const uint64_t since = nanos > rec.firstNanos ? nanos - rec.firstNanos : 0;
+    return (since + NANOS_PER_CENTISECOND / 2) / NANOS_PER_CENTISECOND;
+}
+
+bool putLoopExtension() {
+    static const GifByteType appName[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+    static const GifByteType loopForever[] = {1, 0, 0};
+    return EGifPutExtensionLeader(rec.file, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+           EGifPutExtensionBlock(rec.file, sizeof appName, appName) == GIF_OK &&
+           EGifPutExtensionBlock(rec.file, sizeof loopForever, loopForever) == GIF_OK &&
+           EGifPutExtensionTrailer(rec.file) == GIF_OK;
+}
+
+// The screen descriptor goes out with the first frame's colours as the
+// global table.
+bool putScreen() {
+    ColorMapObject* map = GifMakeMapObject(256, rec.pendingColours);
+    if (map == nullptr) {
+        return false;
+    }
+    const bool ok = EGifPutScreenDesc(rec.file, WIDTH, HEIGHT, 8, 0, map) == GIF_OK;
+    GifFreeMapObject(map);
+    std::memcpy(rec.globalColours, rec.pendingColours, sizeof rec.globalColours);
+    rec.haveGlobal = true;
+    return ok && putLoopExtension();
+}
+
+bool writePending(uint64_t delayCentiseconds) {
+    if (!rec.haveGlobal && !putScreen()) {
+        return false;
+    }
+    GraphicsControlBlock gcb{};
+    gcb.DisposalMode = DISPOSE_DO_NOT;
+    gcb.UserInputFlag = false;
+    gcb.DelayTime = static_cast<int>(delayCentiseconds > 65535 ? 65535 : delayCentiseconds);
+    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType ext[4];
+    EGifGCBToExtension(&gcb, ext);
+    if (EGifPutExtension(rec.file, GRAPHICS_EXT_FUNC_CODE, sizeof ext, ext) != GIF_OK) {
+        return false;
+    }
+    ColorMapObject* local = nullptr;
+    if (std::memcmp(rec.pendingColours, rec.globalColours, sizeof rec.globalColours) != 0) {
+        local = GifMakeMapObject(256, rec.pendingColours);
+        if (local == nullptr) {
+            return false;
+        }
+    }
+    bool ok = EGifPutImageDesc(rec.file, 0, 0, WIDTH, HEIGHT, false, local) == GIF_OK;
+    GifFreeMapObject(local);
+    for (int y = 0; ok && y < HEIGHT; ++y) {
+        ok = EGifPutLine(rec.file, rec.pending + y * WIDTH, WIDTH) == GIF_OK;
+    }
+    ++rec.frames;
+    rec.havePending = false;
+    return ok;
+}
+
+}  // namespace
+
+bool gifStart(const std::string& path, std::string& error) {
+    if (rec.file != nullptr) {
+        error = path + ": a recording is already running";
+        return false;
+    }
+    rec.path = path;
+    rec.partPath = path + ".part";
+    int status = 0;
+    rec.file = EGifOpenFileName(rec.partPath.c_str(), false, &status);
+    if (rec.file == nullptr) {
+        error = path + ": cannot create the GIF: " + GifErrorString(status);
+        return false;
+    }
+    EGifSetGifVersion(rec.file, true);
+    rec.failed = false;
+    rec.havePending = false;
+    rec.haveGlobal = false;
+    rec.frames = 0;
+    return true;
+}
+
+void gifAddFrame(uint64_t nanos) {
+    if (rec.file == nullptr) {
+        return;
+    }
+    if (rec.frames == 0 && !rec.havePending) {
+        rec.firstNanos = nanos;
+    }
+    if (rec.havePending && !rec.failed) {
+        const uint64_t delay = centisecondsAt(nanos) - centisecondsAt(rec.pendingNanos);
+        rec.failed = !writePending(delay);
+    }
+    captureFrame(nanos);
+}
+
+bool gifFinish(uint64_t endNanos, std::string& error) {
+    if (rec.file == nullptr) {
+        return true;
+    }
+    if (!rec.havePending && rec.frames == 0) {
+        rec.firstNanos = endNanos;
+        captureFrame(endNanos);
+    }
+    if (rec.havePending && !rec.failed) {
+        const uint64_t end = endNanos > rec.pendingNanos ? endNanos : rec.pendingNanos;
+        uint64_t delay = centisecondsAt(end) - centisecondsAt(rec.pendingNanos);
+        rec.failed = !writePending(delay);
+    }
+    const int lastError = rec.file->Error;
+    int status = 0;
+    const bool closed = EGifCloseFile(rec.file, &status) == GIF_OK;
+    rec.file = nullptr;
+    if (rec.failed || !closed) {
+        const int code = rec.failed ? lastError : status;
+        error = rec.path + ": cannot write the GIF: " + (GifErrorString(code) ? GifErrorString(code) : "write error");
+        std::remove(rec.partPath.c_str());
+        return false;
+    }
+    if (std::rename(rec.partPath.c_str(), rec.path.c_str()) != 0) {
+        error = rec.path + ": cannot put the GIF in place";
+        std::remove(rec.partPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool gifRecording() { return rec.file != nullptr; }
+
+}  // namespace headless

@@ -1,0 +1,34 @@
+// An animated GIF of every presented frame.
+//
+// The frames are 8-bit indexed already, so each goes in as it is, with the
+// DAC's colours as the colour table (a frame whose DAC differs from the
+// first frame's carries its own table).  Each frame's delay is the time to
+// the next frame, in centiseconds, taken from the accumulated time so that
+// the rounding never drifts: the GIF plays at the pace of the run as
+// closely as centisecond delays allow.  One recording at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace headless {
+
+// Starts a recording into path (written beside it and renamed over it when
+// finished).  False, with a one-line reason in error, when the file cannot
+// be created.
+bool gifStart(const std::string& path, std::string& error);
+
+// The frame memory as presented at the given time (nanoseconds on any
+// steady clock).  The frame is held until the next one, or the end, fixes
+// its delay.
+void gifAddFrame(uint64_t nanos);
+
+// Writes the held frame with its delay up to endNanos, closes the file and
+// puts it in place.  A recording that saw no frame gets the frame memory as
+// it stands, so the file is always a picture.  False, with the reason in
+// error, when writing failed.  Does nothing when no recording is running.
+bool gifFinish(uint64_t endNanos, std::string& error);
+
+bool gifRecording();
+
+}  // namespace headless

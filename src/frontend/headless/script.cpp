@@ -1,0 +1,257 @@
+#include "frontend/headless/script.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "frontend/headless/headless_host.h"
+
+namespace headless {
+
+namespace {
+
+struct NamedKey {
+    const char* name;
+    uint8_t scan;
+    bool grey;
+};
+
+// Set-1 make codes.  The grey keys are the separate cursor block and the
+// keypad's own Enter and slash, and the right-hand Ctrl and Alt: the
+// keyboard sends E0h before each of their make and break codes.
+constexpr NamedKey NAMED_KEYS[] = {
+    {"esc", 0x01, false},        {"up", 0x48, false},          {"down", 0x50, false},
+    {"left", 0x4B, false},       {"right", 0x4D, false},       {"kp_plus", 0x4E, false},
+    {"kp_minus", 0x4A, false},   {"space", 0x39, false},       {"enter", 0x1C, false},
+    {"grey_up", 0x48, true},     {"grey_down", 0x50, true},    {"grey_left", 0x4B, true},
+    {"grey_right", 0x4D, true},  {"grey_home", 0x47, true},    {"grey_end", 0x4F, true},
+    {"grey_pgup", 0x49, true},   {"grey_pgdn", 0x51, true},    {"grey_insert", 0x52, true},
+    {"grey_delete", 0x53, true}, {"grey_enter", 0x1C, true},   {"grey_slash", 0x35, true},
+    {"grey_ctrl", 0x1D, true},   {"grey_alt", 0x38, true},
+};
+
+// Make codes of the letters a to z.
+constexpr uint8_t LETTER_SCANS[26] = {
+    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,
+};
+
+bool allDigits(const std::string& s, size_t from) {
+    if (from >= s.size()) {
+        return false;
+    }
+    return std::all_of(s.begin() + static_cast<std::ptrdiff_t>(from), s.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A decimal number 0 to limit, digits only.
+bool parseUnsigned(const std::string& s, uint64_t limit, uint64_t& value) {
+    if (!allDigits(s, 0) || s.size() > 20) {
+        return false;
+    }
+    uint64_t v = 0;
+    for (char c : s) {
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (v > (limit - digit) / 10) {
+            return false;
+        }
+        v = v * 10 + digit;
+    }
+    value = v;
+    return true;
+}
+
+// A decimal number with an optional sign, within int16_t.
+bool parseSigned16(const std::string& s, int16_t& value) {
+    size_t from = 0;
+    bool negative = false;
+    if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
+        negative = s[0] == '-';
+        from = 1;
+    }
+    uint64_t magnitude = 0;
+    if (!allDigits(s, from) || !parseUnsigned(s.substr(from), negative ? 32768 : 32767, magnitude)) {
+        return false;
+    }
+    value = static_cast<int16_t>(negative ? -static_cast<int32_t>(magnitude) : static_cast<int32_t>(magnitude));
+    return true;
+}
+
+bool parseHexByte(const std::string& s, uint8_t& value) {
+    if (s.size() < 3 || s.size() > 4 || s[0] != '0' || (s[1] != 'x' && s[1] != 'X')) {
+        return false;
+    }
+    unsigned v = 0;
+    for (size_t i = 2; i < s.size(); ++i) {
+        const char c = s[i];
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = static_cast<unsigned>(c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        } else if (c >= 'A' && c <= 'F') {
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        } else {
+            return false;
+        }
+        v = v * 16 + digit;
+    }
+    value = static_cast<uint8_t>(v);
+    return true;
+}
+
+}  // namespace
+
+bool keyFromName(const std::string& name, KeyName& key) {
+    for (const NamedKey& k : NAMED_KEYS) {
+        if (name == k.name) {
+            key = {k.scan, k.grey};
+            return true;
+        }
+    }
+    if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z') {
+        key = {LETTER_SCANS[name[0] - 'a'], false};
+        return true;
+    }
+    uint8_t code = 0;
+    if (parseHexByte(name, code) && code < 0x80) {
+        key = {code, false};
+        return true;
+    }
+    return false;
+}
+
+bool parseScriptLine(const std::string& text, InputEvent& event, bool& hasEvent, std::string& fault) {
+    hasEvent = false;
+    const std::string content = text.substr(0, text.find('#'));
+    std::istringstream in(content);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) {
+        words.push_back(w);
+    }
+    if (words.empty()) {
+        return true;
+    }
+
+    InputEvent e;
+    uint64_t frame = 0;
+    if (!parseUnsigned(words[0], UINT32_MAX, frame)) {
+        fault = "the frame must be a decimal number from 0 to 4294967295";
+        return false;
+    }
+    e.frame = static_cast<uint32_t>(frame);
+    if (words.size() < 2) {
+        fault = "an event (key, mouse or buttons) must follow the frame";
+        return false;
+    }
+    const std::string& what = words[1];
+    if (what == "key") {
+        if (words.size() != 4) {
+            fault = "expected FRAME key NAME down|up";
+            return false;
+        }
+        KeyName key{};
+        if (!keyFromName(words[2], key)) {
+            fault = "unknown key name '" + words[2] + "'";
+            return false;
+        }
+        if (words[3] != "down" && words[3] != "up") {
+            fault = "a key goes 'down' or 'up', not '" + words[3] + "'";
+            return false;
+        }
+        e.kind = EventKind::Key;
+        e.scan = key.scan;
+        e.grey = key.grey;
+        e.down = words[3] == "down";
+    } else if (what == "mouse") {
+        if (words.size() != 4) {
+            fault = "expected FRAME mouse DX DY";
+            return false;
+        }
+        if (!parseSigned16(words[2], e.dx) || !parseSigned16(words[3], e.dy)) {
+            fault = "mouse motion must be two whole numbers from -32768 to 32767";
+            return false;
+        }
+        e.kind = EventKind::Mouse;
+    } else if (what == "buttons") {
+        if (words.size() != 3) {
+            fault = "expected FRAME buttons MASK";
+            return false;
+        }
+        uint64_t mask = 0;
+        uint8_t hex = 0;
+        if (parseHexByte(words[2], hex)) {
+            mask = hex;
+        } else if (!parseUnsigned(words[2], 255, mask)) {
+            mask = 8;
+        }
+        if (mask > 7) {
+            fault = "the button mask must be 0 to 7 (bit 0 left, bit 1 right, bit 2 middle)";
+            return false;
+        }
+        e.kind = EventKind::Buttons;
+        e.mask = static_cast<uint16_t>(mask);
+    } else {
+        fault = "unknown event '" + what + "' (key, mouse or buttons)";
+        return false;
+    }
+    event = e;
+    hasEvent = true;
+    return true;
+}
+
+bool loadScript(const std::string& path, std::vector<InputEvent>& events, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot open the input script";
+        return false;
+    }
+    events.clear();
+    std::string text;
+    uint32_t lineNumber = 0;
+    while (std::getline(in, text)) {
+        ++lineNumber;
+        if (!text.empty() && text.back() == '\r') {
+            text.pop_back();
+        }
+        InputEvent e;
+        bool hasEvent = false;
+        std::string fault;
+        if (!parseScriptLine(text, e, hasEvent, fault)) {
+            error = path + ":" + std::to_string(lineNumber) + ": " + fault + ": " + text;
+            return false;
+        }
+        if (hasEvent) {
+            e.line = lineNumber;
+            events.push_back(e);
+        }
+    }
+    if (in.bad()) {
+        error = path + ": read error";
+        return false;
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; });
+    return true;
+}
+
+void deliverEvent(const InputEvent& event) {
+    switch (event.kind) {
+    case EventKind::Key:
+        if (event.down) {
+            pressKey(event.scan, event.grey);
+        } else {
+            releaseKey(event.scan, event.grey);
+        }
+        break;
+    case EventKind::Mouse:
+        moveMouse(event.dx, event.dy);
+        break;
+    case EventKind::Buttons:
+        setButtons(event.mask);
+        break;
+    }
+}
+
+}  // namespace headless
