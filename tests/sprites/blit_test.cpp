@@ -1,0 +1,148 @@
+#include "sprites/blit.h"
+
+#include <initializer_list>
+
+#include "sprite_fixture.h"
+
+namespace {
+
+class BlitTest : public SpriteTest {};
+
+// A w x h test bitmap drawn at (x, y) with flags covers screen columns
+// [left, right] and rows [top, bottom], its source starting at (c0, r0).
+struct Placement {
+    int w, h;
+    int x, y, flags;
+    int left, right, top, bottom;  // left > right: nothing drawn
+    int c0, r0;
+};
+
+class PlacementTest : public BlitTest, public ::testing::WithParamInterface<Placement> {};
+
+TEST_P(PlacementTest, CoversItsArea) {
+    const Placement p = GetParam();
+    const uint8_t slot = makeTestBitmap(p.w, p.h);
+    drawBMap(slot, static_cast<int16_t>(p.x), static_cast<int16_t>(p.y), static_cast<int16_t>(p.flags));
+    if (p.left > p.right) {
+        EXPECT_EQ(countNot(0), 0);
+        return;
+    }
+    expectGrid(span(p.left, p.right, p.c0), span(p.top, p.bottom, p.r0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlacementTest,
+    ::testing::Values(Placement{10, 6, 0, 0, 0, 0, 9, 0, 5, 0, 0},
+                      Placement{10, 6, 5, 3, BMAP_CENTRE, 0, 9, 0, 5, 0, 0},
+                      Placement{10, 6, 5, 6, BMAP_BASE, 0, 9, 0, 5, 0, 0},
+                      // Both flags: x - 2 * (w / 2), y - h / 2 - h.
+                      Placement{10, 6, 10, 9, BMAP_CENTRE | BMAP_BASE, 0, 9, 0, 5, 0, 0},
+                      // Only bits 0 and 1 are read.
+                      Placement{10, 6, 5, 3, BMAP_CENTRE | 0x7FFC, 0, 9, 0, 5, 0, 0},
+                      Placement{5, 5, 10, 10, BMAP_CENTRE, 8, 12, 8, 12, 0, 0},
+                      // An even size: (x, y) is the pixel right of and below the middle.
+                      Placement{4, 4, 10, 10, BMAP_CENTRE, 8, 11, 8, 11, 0, 0},
+                      Placement{10, 6, -3, -2, 0, 0, 6, 0, 3, 3, 2},
+                      Placement{10, 6, 315, 197, 0, 315, 319, 197, 199, 0, 0},
+                      Placement{10, 6, 310, 194, 0, 310, 319, 194, 199, 0, 0},
+                      Placement{10, 6, 320, 0, 0, 1, 0, 1, 0, 0, 0},
+                      Placement{10, 6, 0, 200, 0, 1, 0, 1, 0, 0, 0},
+                      Placement{10, 6, -10, 0, 0, 1, 0, 1, 0, 0, 0},
+                      Placement{10, 6, 0, -6, 0, 1, 0, 1, 0, 0, 0},
+                      Placement{10, 6, -9, -5, 0, 0, 0, 0, 0, 9, 5},
+                      // Cut at the top, the bottom cut is measured from row 0 as a
+                      // source row count: source rows 50-199 reach screen rows 0-149.
+                      Placement{255, 255, -100, -50, 0, 0, 154, 0, 149, 100, 50},
+                      Placement{255, 255, 100, 0, 0, 100, 319, 0, 199, 0, 0},
+                      Placement{10, 6, 32767, 32767, 0, 1, 0, 1, 0, 0, 0},
+                      Placement{10, 6, -32768, -32768, BMAP_CENTRE | BMAP_BASE, 1, 0, 1, 0, 0, 0}));
+
+TEST_F(BlitTest, TheScreenEdgesAreDrawnWhateverTheClipRectangleHolds) {
+    setClipRect(100, 100, 101, 101);
+    const uint8_t slot = makeTestBitmap(10, 6);
+    drawBMap(slot, 0, 0, 0);
+    drawBMap(slot, 310, 194, 0);
+    EXPECT_EQ(at(0, 0), testPixel(0, 0));
+    EXPECT_EQ(at(319, 199), testPixel(9, 5));
+    EXPECT_EQ(countNot(0), 2 * 60);
+}
+
+TEST_F(BlitTest, ColourZeroIsTransparent) {
+    const uint8_t slot = makeTestBitmap(3, 3);
+    bmapTable.pixels[slot][4] = 0;  // (1, 1)
+    fillFrame(200);
+    drawBMap(slot, 50, 60, 0);
+    EXPECT_EQ(at(51, 61), 200);
+    EXPECT_EQ(at(50, 60), testPixel(0, 0));
+    EXPECT_EQ(at(52, 62), testPixel(2, 2));
+    EXPECT_EQ(countNot(200), 8);
+}
+
+TEST_F(BlitTest, RemappedDrawsTheMapEntryAndTestsTheSourceByte) {
+    const uint8_t slot = makeTestBitmap(3, 2);
+    bmapTable.pixels[slot][1] = 0;  // (1, 0) transparent
+    bmapTable.pixels[slot][5] = 7;  // (2, 1) maps to 0
+    uint8_t map[256];
+    for (int p = 0; p < 256; ++p) map[p] = static_cast<uint8_t>(255 - p);
+    map[0] = 99;  // never read
+    map[7] = 0;
+    fillFrame(200);
+    drawBMapRemapped(slot, 317, 198, 0, map);
+    EXPECT_EQ(at(317, 198), 255 - testPixel(0, 0));
+    EXPECT_EQ(at(318, 198), 200);
+    EXPECT_EQ(at(319, 198), 255 - testPixel(2, 0));
+    EXPECT_EQ(at(317, 199), 255 - testPixel(0, 1));
+    EXPECT_EQ(at(318, 199), 255 - testPixel(1, 1));
+    EXPECT_EQ(at(319, 199), 0);
+    EXPECT_EQ(countNot(200), 5);
+}
+
+TEST_F(BlitTest, RemappedPlacesAndCutsLikeThePlainBlitter) {
+    const uint8_t slot = makeTestBitmap(10, 6);
+    uint8_t identity[256];
+    for (int p = 0; p < 256; ++p) identity[p] = static_cast<uint8_t>(p);
+    drawBMapRemapped(slot, 2, 3, BMAP_CENTRE | BMAP_BASE, identity);
+    // x0 = 2 - 10 = -8, y0 = 3 - 3 - 6 = -6: the whole bitmap is above row 0.
+    EXPECT_EQ(countNot(0), 0);
+    drawBMapRemapped(slot, -3, -2, 0, identity);
+    expectGrid(span(0, 6, 3), span(0, 3, 2));
+}
+
+TEST_F(BlitTest, NothingToDrawFrom) {
+    const uint8_t slot = makeTestBitmap(4, 4);
+    uint8_t map[256] = {};
+    for (int16_t bad : {int16_t(1), int16_t(-1), int16_t(255), int16_t(-32768), int16_t(32767)}) {
+        drawBMap(bad, 10, 10, 0);
+        drawBMapRemapped(bad, 10, 10, 0, map);
+    }
+    drawBMapRemapped(slot, 10, 10, 0, nullptr);
+    uint8_t* frame = backBuffer;
+    backBuffer = nullptr;
+    drawBMap(slot, 10, 10, 0);
+    drawBMapRemapped(slot, 10, 10, 0, map);
+    backBuffer = frame;
+    EXPECT_EQ(countNot(0), 0);
+}
+
+TEST_F(BlitTest, NoPlacementWritesOutsideTheFrame) {
+    // The fixture's guards check every byte around the frame at the end.
+    const uint8_t big = makeTestBitmap(255, 255);
+    const uint8_t small = makeTestBitmap(1, 1);
+    uint8_t map[256];
+    for (int p = 0; p < 256; ++p) map[p] = static_cast<uint8_t>(p);
+    for (int x : {-32768, -300, -255, -128, -1, 0, 1, 160, 318, 319, 320, 500, 32767}) {
+        for (int y : {-32768, -300, -255, -1, 0, 1, 100, 198, 199, 200, 500, 32767}) {
+            for (int flags = 0; flags < 4; ++flags) {
+                for (uint8_t slot : {big, small}) {
+                    drawBMap(slot, static_cast<int16_t>(x), static_cast<int16_t>(y),
+                             static_cast<int16_t>(flags));
+                    drawBMapRemapped(slot, static_cast<int16_t>(x), static_cast<int16_t>(y),
+                                     static_cast<int16_t>(flags), map);
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(guardsIntact());
+}
+
+}  // namespace

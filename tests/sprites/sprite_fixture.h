@@ -1,0 +1,104 @@
+// Shared by the sprite tests: an empty bank, and a back buffer with guard
+// bytes on both sides so that a write outside the frame shows.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "display/graphics.h"
+#include "sprites/bank.h"
+#include "support/machine.h"
+
+class SpriteTest : public MachineTest {
+protected:
+    static constexpr int GUARD = 70000;
+    static constexpr uint8_t GUARD_BYTE = 0xEE;
+
+    void SetUp() override {
+        MachineTest::SetUp();
+        freeBank();
+        savedBackBuffer_ = backBuffer;
+        arena_.assign(GUARD + BACK_BUFFER_SIZE + GUARD, GUARD_BYTE);
+        std::memset(arena_.data() + GUARD, 0, BACK_BUFFER_SIZE);
+        backBuffer = arena_.data() + GUARD;
+    }
+    void TearDown() override {
+        EXPECT_TRUE(guardsIntact()) << "a write landed outside the frame";
+        backBuffer = savedBackBuffer_;
+        freeBank();
+    }
+
+    bool guardsIntact() const {
+        for (int i = 0; i < GUARD; ++i) {
+            if (arena_[i] != GUARD_BYTE || arena_[GUARD + BACK_BUFFER_SIZE + i] != GUARD_BYTE) {
+                return false;
+            }
+        }
+        return arena_[GUARD + FRAME_SIZE] == 0;
+    }
+
+    uint8_t at(int x, int y) const { return backBuffer[y * SCREEN_WIDTH + x]; }
+    void fillFrame(uint8_t v) { std::memset(backBuffer, v, FRAME_SIZE); }
+    int countNot(uint8_t v) const {
+        int n = 0;
+        for (int i = 0; i < FRAME_SIZE; ++i) {
+            n += backBuffer[i] != v;
+        }
+        return n;
+    }
+
+    // A w x h bitmap whose pixel (c, r) is 1 + 16r + c (never 0 for the
+    // small sizes used).
+    static uint8_t testPixel(int c, int r) { return static_cast<uint8_t>(1 + 16 * r + c); }
+    static uint8_t makeTestBitmap(int w, int h) {
+        const uint8_t slot = newBMap(static_cast<int16_t>(w), static_cast<int16_t>(h));
+        for (int r = 0; r < h; ++r) {
+            for (int c = 0; c < w; ++c) {
+                bmapTable.pixels[slot][r * w + c] = testPixel(c, r);
+            }
+        }
+        return slot;
+    }
+
+    // Screen column -> source column and screen row -> source row; every
+    // frame pixel on both lists must show that source pixel, every other
+    // pixel must still be `background`.
+    using Map = std::vector<std::pair<int, int>>;
+    void expectGrid(const Map& columns, const Map& rows, uint8_t background = 0) {
+        int srcCol[SCREEN_WIDTH];
+        int srcRow[SCREEN_HEIGHT];
+        for (int& c : srcCol) c = -1;
+        for (int& r : srcRow) r = -1;
+        for (auto [screen, src] : columns) srcCol[screen] = src;
+        for (auto [screen, src] : rows) srcRow[screen] = src;
+        int wrong = 0;
+        for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+            for (int x = 0; x < SCREEN_WIDTH; ++x) {
+                const uint8_t want =
+                    srcCol[x] >= 0 && srcRow[y] >= 0 ? testPixel(srcCol[x], srcRow[y]) : background;
+                if (at(x, y) != want && wrong++ < 8) {
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << int(at(x, y))
+                                  << ", want " << int(want);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    // Consecutive screen positions from `first`, showing the listed sources.
+    static Map run(int first, std::vector<int> sources) {
+        Map m;
+        for (int s : sources) m.push_back({first++, s});
+        return m;
+    }
+    static Map span(int first, int last, int srcFirst) {
+        Map m;
+        for (int i = first; i <= last; ++i) m.push_back({i, srcFirst + i - first});
+        return m;
+    }
+
+private:
+    std::vector<uint8_t> arena_;
+    uint8_t* savedBackBuffer_ = nullptr;
+};

@@ -1,0 +1,242 @@
+#include "sprites/transform.h"
+
+#include <initializer_list>
+
+#include "sprite_fixture.h"
+#include "sprites/trig.h"
+
+namespace {
+
+class ScaledTest : public SpriteTest {};
+
+class RotatedTest : public SpriteTest {
+protected:
+    void SetUp() override {
+        SpriteTest::SetUp();
+        buildTrigTables();
+        setClipRect(0, 0, 320, 200);
+    }
+};
+
+TEST_F(ScaledTest, NaturalSizeLosesTheFirstColumnAndRow) {
+    const uint8_t slot = makeTestBitmap(4, 4);
+    drawBMapScaled(slot, 256, 100, 100);
+    expectGrid(span(98, 100, 1), span(99, 101, 1));
+}
+
+TEST_F(ScaledTest, DoubleSize) {
+    const uint8_t slot = makeTestBitmap(4, 4);
+    drawBMapScaled(slot, 512, 100, 100);
+    expectGrid(run(96, {0, 1, 1, 2, 2, 3, 3}), run(97, {0, 1, 1, 2, 2, 3}));
+}
+
+TEST_F(ScaledTest, HalfSize) {
+    const uint8_t slot = makeTestBitmap(8, 8);
+    drawBMapScaled(slot, 128, 100, 100);
+    expectGrid(run(98, {2, 4, 6}), run(99, {2, 4, 7}));
+}
+
+TEST_F(ScaledTest, CutAtTheLeftShowsWhatTheUncutSpriteShows) {
+    const uint8_t slot = makeTestBitmap(4, 4);
+    drawBMapScaled(slot, 512, 1, 100);
+    expectGrid(run(0, {2, 2, 3, 3}), run(97, {0, 1, 1, 2, 2, 3}));
+}
+
+TEST_F(ScaledTest, CutAtTheTopShowsWhatTheUncutSpriteShows) {
+    const uint8_t slot = makeTestBitmap(4, 4);
+    drawBMapScaled(slot, 512, 100, 1);
+    expectGrid(run(96, {0, 1, 1, 2, 2, 3, 3}), run(0, {1, 2, 2, 3}));
+}
+
+TEST_F(ScaledTest, TheWindowEndsAtColumn318AndRow198) {
+    const uint8_t slot = makeTestBitmap(4, 4);
+    setClipRect(0, 0, 320, 200);  // not read
+    drawBMapScaled(slot, 512, 318, 100);
+    expectGrid(run(314, {0, 1, 1, 2, 2}), run(97, {0, 1, 1, 2, 2, 3}));
+    fillFrame(0);
+    drawBMapScaled(slot, 512, 100, 198);
+    expectGrid(run(96, {0, 1, 1, 2, 2, 3, 3}), run(195, {0, 1, 1, 2}));
+}
+
+TEST_F(ScaledTest, ColourZeroIsTransparent) {
+    const uint8_t slot = makeTestBitmap(4, 4);
+    bmapTable.pixels[slot][1 * 4 + 2] = 0;  // (2, 1)
+    fillFrame(200);
+    drawBMapScaled(slot, 256, 100, 100);
+    EXPECT_EQ(at(99, 99), 200);
+    EXPECT_EQ(at(98, 99), testPixel(1, 1));
+    EXPECT_EQ(countNot(200), 8);
+}
+
+TEST_F(ScaledTest, NothingIsDrawn) {
+    const uint8_t tall = makeTestBitmap(4, 4);
+    const uint8_t flat = makeTestBitmap(8, 1);
+    drawBMapScaled(flat, 512, 100, 100);
+    for (int16_t scale : {int16_t(0), int16_t(-1), int16_t(-256), int16_t(-32768)}) {
+        drawBMapScaled(tall, scale, 100, 100);
+    }
+    // SH = (3 * 64) >> 8 = 0.
+    drawBMapScaled(tall, 64, 100, 100);
+    for (int16_t bad : {int16_t(2), int16_t(-1), int16_t(255), int16_t(32767)}) {
+        drawBMapScaled(bad, 256, 100, 100);
+    }
+    uint8_t* frame = backBuffer;
+    backBuffer = nullptr;
+    drawBMapScaled(tall, 256, 100, 100);
+    backBuffer = frame;
+    EXPECT_EQ(countNot(0), 0);
+}
+
+TEST_F(ScaledTest, NoScaleOrPlaceWritesOutsideTheWindow) {
+    const uint8_t big = makeTestBitmap(255, 255);
+    const uint8_t small = makeTestBitmap(2, 2);
+    for (int scale : {1, 100, 256, 700, 4096, 32767}) {
+        for (int x : {-32768, -20000, -300, 0, 160, 318, 319, 320, 20000, 32767}) {
+            for (int y : {-32768, -300, 0, 100, 198, 199, 200, 32767}) {
+                drawBMapScaled(big, static_cast<int16_t>(scale), static_cast<int16_t>(x),
+                               static_cast<int16_t>(y));
+                drawBMapScaled(small, static_cast<int16_t>(scale), static_cast<int16_t>(x),
+                               static_cast<int16_t>(y));
+            }
+        }
+    }
+    for (int i = 0; i < SCREEN_WIDTH; ++i) {
+        ASSERT_EQ(at(i, 199), 0) << i;
+    }
+    for (int i = 0; i < SCREEN_HEIGHT; ++i) {
+        ASSERT_EQ(at(319, i), 0) << i;
+    }
+    EXPECT_TRUE(guardsIntact());
+}
+
+TEST_F(RotatedTest, AngleZeroStepsBy255Over256) {
+    const uint8_t slot = makeTestBitmap(4, 4);
+    drawBMapRotated(slot, 100, 100, 0, 0);
+    expectGrid(run(98, {0, 1, 2, 2}), run(98, {0, 1, 2, 2}));
+}
+
+TEST_F(RotatedTest, AQuarterTurn) {
+    const uint8_t slot = makeTestBitmap(4, 4);
+    drawBMapRotated(slot, 100, 100, 480, 0);
+    const int rows[] = {3, 2, 2, 1};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(at(98 + i, 98), testPixel(0, rows[i])) << i;
+    }
+}
+
+TEST_F(RotatedTest, MirrorsActOnTheSource) {
+    const uint8_t slot = makeTestBitmap(4, 4);
+    drawBMapRotated(slot, 100, 100, 0, BMAP_MIRROR_X);
+    expectGrid(run(98, {3, 2, 1, 1}), run(98, {0, 1, 2, 2}));
+    fillFrame(0);
+    drawBMapRotated(slot, 100, 100, 0, BMAP_MIRROR_Y);
+    expectGrid(run(98, {0, 1, 2, 2}), run(98, {3, 2, 1, 1}));
+    fillFrame(0);
+    drawBMapRotated(slot, 100, 100, 0, BMAP_MIRROR_X | BMAP_MIRROR_Y | 0x7FF0);
+    expectGrid(run(98, {3, 2, 1, 1}), run(98, {3, 2, 1, 1}));
+}
+
+TEST_F(RotatedTest, AnOddSizeLosesAColumnAndARow) {
+    const uint8_t slot = makeTestBitmap(5, 5);
+    drawBMapRotated(slot, 100, 100, 0, 0);
+    // sx = 255u + 512 for u = -2..1: 2, 257, 512, 767.
+    expectGrid(run(98, {0, 1, 2, 2}), run(98, {0, 1, 2, 2}));
+}
+
+TEST_F(RotatedTest, From128PixelsUpNothingIsDrawn) {
+    const uint8_t wide127 = makeTestBitmap(127, 4);
+    const uint8_t wide128 = makeTestBitmap(128, 4);
+    const uint8_t high128 = makeTestBitmap(4, 128);
+    const uint8_t huge = makeTestBitmap(255, 255);
+    drawBMapRotated(wide128, 160, 100, 0, 0);
+    drawBMapRotated(high128, 160, 100, 0, 0);
+    drawBMapRotated(huge, 160, 100, 100, 0);
+    EXPECT_EQ(countNot(0), 0);
+    drawBMapRotated(wide127, 160, 100, 0, 0);
+    EXPECT_EQ(at(160 - 63, 98), testPixel(0, 0));
+    EXPECT_GT(countNot(0), 400);
+}
+
+TEST_F(RotatedTest, TheDefaultClipKeepsColumnAndRowZero) {
+    const uint8_t slot = makeTestBitmap(4, 4);
+    setClipRect(0, 0, 319, 199);
+    drawBMapRotated(slot, 1, 1, 0, 0);
+    expectGrid(run(0, {1, 2, 2}), run(0, {1, 2, 2}));
+    fillFrame(0);
+    // bx = 316: 316 + 4 > 319 cuts one column.
+    drawBMapRotated(slot, 318, 100, 0, 0);
+    expectGrid(run(316, {0, 1, 2}), run(98, {0, 1, 2, 2}));
+}
+
+TEST_F(RotatedTest, AClipRectangleCutShowsWhatTheUncutDrawShows) {
+    const uint8_t slot = makeTestBitmap(8, 8);
+    drawBMapRotated(slot, 12, 12, 0, 0);
+    uint8_t uncut[SCREEN_HEIGHT][SCREEN_WIDTH];
+    std::memcpy(uncut, backBuffer, FRAME_SIZE);
+    fillFrame(0);
+    setClipRect(10, 10, 319, 199);
+    drawBMapRotated(slot, 12, 12, 0, 0);
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            const bool kept = x >= 10 && x <= 15 && y >= 10 && y <= 15;
+            ASSERT_EQ(at(x, y), kept ? uncut[y][x] : 0) << x << ", " << y;
+        }
+    }
+    EXPECT_NE(at(10, 10), 0);
+}
+
+TEST_F(RotatedTest, TheBoxIsRejectedByTheAsymmetricBounds) {
+    const uint8_t slot = makeTestBitmap(4, 4);
+    setClipRect(50, 50, 60, 60);
+    // bx + W < left: 44 + 4 < 50.
+    drawBMapRotated(slot, 46, 55, 0, 0);
+    // right < bx: 60 < 61.
+    drawBMapRotated(slot, 63, 55, 0, 0);
+    EXPECT_EQ(countNot(0), 0);
+    // bx + W = 50 = left: kept by the first test, then cut to nothing.
+    drawBMapRotated(slot, 48, 55, 0, 0);
+    EXPECT_EQ(countNot(0), 0);
+    // right = bx: the box starts on column 60 and loses every column.
+    drawBMapRotated(slot, 62, 55, 0, 0);
+    EXPECT_EQ(countNot(0), 0);
+}
+
+TEST_F(RotatedTest, NothingToDrawFrom) {
+    const uint8_t slot = makeTestBitmap(4, 4);
+    for (int16_t angle : {int16_t(-1), int16_t(1921), int16_t(32767), int16_t(-32768)}) {
+        drawBMapRotated(slot, 100, 100, angle, 0);
+    }
+    for (int16_t bad : {int16_t(1), int16_t(-1), int16_t(255), int16_t(-32768)}) {
+        drawBMapRotated(bad, 100, 100, 0, 0);
+    }
+    uint8_t* frame = backBuffer;
+    backBuffer = nullptr;
+    drawBMapRotated(slot, 100, 100, 0, 0);
+    backBuffer = frame;
+    EXPECT_EQ(countNot(0), 0);
+}
+
+TEST_F(RotatedTest, NoClipRectangleOrPlaceWritesOutsideTheFrame) {
+    const uint8_t big = makeTestBitmap(127, 127);
+    const uint8_t small = makeTestBitmap(3, 2);
+    const ClipRectangle clips[] = {{0, 0, 320, 200},       {-1000, -1000, 1000, 1000},
+                                   {-32768, -32768, 32767, 32767}, {200, 150, 10, 10}};
+    for (const ClipRectangle& clip : clips) {
+        setClipRect(clip.left, clip.top, clip.right, clip.bottom);
+        for (int x : {-32768, -200, -64, -1, 0, 1, 160, 318, 319, 320, 383, 32767}) {
+            for (int y : {-32768, -64, -1, 0, 100, 199, 200, 263, 32767}) {
+                for (int angle : {0, 240, 480, 1000, 1920}) {
+                    drawBMapRotated(big, static_cast<int16_t>(x), static_cast<int16_t>(y),
+                                    static_cast<int16_t>(angle), 3);
+                    drawBMapRotated(small, static_cast<int16_t>(x), static_cast<int16_t>(y),
+                                    static_cast<int16_t>(angle), 0);
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(guardsIntact());
+    EXPECT_NE(at(0, 0), 0);
+    EXPECT_NE(at(319, 199), 0);
+}
+
+}  // namespace
