@@ -1,0 +1,278 @@
+// bmaptool end to end: PNGs made here are packed, listed and unpacked, and
+// bad arguments and files are refused.
+#include <png.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "sprites/bank.h"
+#include "support/machine.h"
+
+namespace {
+
+#ifdef BMAPTOOL_PATH
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Result bmaptool(const std::string& dir, const std::string& args) {
+    const std::string out = dir + "/stdout.txt";
+    const std::string err = dir + "/stderr.txt";
+    const std::string command = std::string(BMAPTOOL_PATH) + " " + args + " >" + out + " 2>" + err;
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+}
+
+// A palette of 256 different 6-bit colours; entry i is (i % 64, i / 64 * 9, 63 - i % 64).
+std::vector<uint8_t> testPalette() {
+    std::vector<uint8_t> p(768);
+    for (int i = 0; i < 256; ++i) {
+        p[3 * i] = static_cast<uint8_t>(i % 64);
+        p[3 * i + 1] = static_cast<uint8_t>(i / 64 * 9);
+        p[3 * i + 2] = static_cast<uint8_t>(63 - i % 64);
+    }
+    return p;
+}
+
+uint8_t widen(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
+
+// A picture of palette indices, written as an RGBA PNG: index 0 is a fully
+// transparent pixel, any other the widened palette colour, opaque.
+struct Picture {
+    int w, h;
+    std::vector<uint8_t> index;
+};
+
+Picture makePicture(int w, int h, int seed) {
+    Picture p{w, h, std::vector<uint8_t>(static_cast<std::size_t>(w) * h)};
+    for (int k = 0; k < w * h; ++k) {
+        const int v = (k * 37 + seed * 11) % 256;
+        p.index[k] = static_cast<uint8_t>((k + seed) % 5 == 0 ? 0 : (v == 0 ? 1 : v));
+    }
+    return p;
+}
+
+void writeRgbaPng(const std::string& path, const Picture& p, const std::vector<uint8_t>& palette) {
+    std::vector<uint8_t> rgba(4 * p.index.size());
+    for (std::size_t k = 0; k < p.index.size(); ++k) {
+        const uint8_t i = p.index[k];
+        rgba[4 * k] = widen(palette[3 * i]);
+        rgba[4 * k + 1] = widen(palette[3 * i + 1]);
+        rgba[4 * k + 2] = widen(palette[3 * i + 2]);
+        rgba[4 * k + 3] = i == 0 ? 0 : 255;
+    }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(p.w);
+    image.height = static_cast<png_uint_32>(p.h);
+    image.format = PNG_FORMAT_RGBA;
+    ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr)) << path;
+}
+
+std::vector<uint8_t> readRgbaPng(const std::string& path, int& w, int& h) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<uint8_t> rgba;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        ADD_FAILURE() << path << ": " << image.message;
+        return rgba;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    w = static_cast<int>(image.width);
+    h = static_cast<int>(image.height);
+    rgba.resize(PNG_IMAGE_SIZE(image));
+    EXPECT_TRUE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) << path;
+    return rgba;
+}
+
+void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+class BmaptoolTest : public MachineTest {
+protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        freeBank();
+        dir = scratchDir();
+        palette = testPalette();
+        writeBytes(dir + "/test.pal", palette);
+    }
+    void TearDown() override { freeBank(); }
+    std::string dir;
+    std::vector<uint8_t> palette;
+};
+
+TEST_F(BmaptoolTest, PackListUnpackGivesBackThePixels) {
+    const std::vector<Picture> pictures = {makePicture(16, 8, 1), makePicture(5, 3, 2),
+                                           makePicture(255, 2, 3), makePicture(1, 255, 4)};
+    std::string args = "pack " + dir + "/out.bnk " + dir + "/test.pal";
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const std::string png = dir + "/p" + std::to_string(i) + ".png";
+        writeRgbaPng(png, pictures[i], palette);
+        args += " " + png;
+    }
+    const Result packed = bmaptool(dir, args);
+    ASSERT_EQ(packed.status, 0) << packed.err;
+    EXPECT_EQ(packed.err, "");
+
+    // The bank holds the pictures' indices, slot after slot.
+    loadBank((dir + "/out.bnk").c_str());
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const BMap b = getBMap(static_cast<int16_t>(i));
+        ASSERT_EQ(b.width, pictures[i].w);
+        ASSERT_EQ(b.height, pictures[i].h);
+        EXPECT_EQ(std::vector<uint8_t>(b.pixels, b.pixels + b.width * b.height), pictures[i].index) << i;
+    }
+    EXPECT_EQ(getBMap(4).pixels, nullptr);
+
+    std::string listing = "slot width height opaque\n";
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        int opaque = 0;
+        for (uint8_t v : pictures[i].index) opaque += v != 0;
+        char line[64];
+        std::snprintf(line, sizeof line, "%4zu %5d %6d %6d\n", i, pictures[i].w, pictures[i].h, opaque);
+        listing += line;
+    }
+    const Result listed = bmaptool(dir, "list " + dir + "/out.bnk");
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, listing);
+
+    const Result unpacked = bmaptool(dir, "unpack " + dir + "/out.bnk " + dir + "/test.pal " + dir + "/back");
+    ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        char name[48];
+        std::snprintf(name, sizeof name, "/back/bmap%03d.png", static_cast<int>(i));
+        int w = 0;
+        int h = 0;
+        const std::vector<uint8_t> rgba = readRgbaPng(dir + name, w, h);
+        ASSERT_EQ(w, pictures[i].w);
+        ASSERT_EQ(h, pictures[i].h);
+        for (int k = 0; k < w * h; ++k) {
+            const uint8_t v = pictures[i].index[k];
+            ASSERT_EQ(rgba[4 * k + 3], v == 0 ? 0 : 255) << i << " pixel " << k;
+            if (v != 0) {
+                ASSERT_EQ(rgba[4 * k], widen(palette[3 * v])) << i << " pixel " << k;
+                ASSERT_EQ(rgba[4 * k + 1], widen(palette[3 * v + 1])) << i << " pixel " << k;
+                ASSERT_EQ(rgba[4 * k + 2], widen(palette[3 * v + 2])) << i << " pixel " << k;
+            }
+        }
+    }
+    // And the unpacked pictures pack back into the same bank file.
+    const Result repacked =
+        bmaptool(dir, "pack " + dir + "/again.bnk " + dir + "/test.pal " + dir + "/back/bmap000.png " + dir +
+                          "/back/bmap001.png " + dir + "/back/bmap002.png " + dir + "/back/bmap003.png");
+    ASSERT_EQ(repacked.status, 0) << repacked.err;
+    EXPECT_EQ(slurp(dir + "/again.bnk"), slurp(dir + "/out.bnk"));
+}
+
+TEST_F(BmaptoolTest, PackAppendsToAnExistingBank) {
+    writeRgbaPng(dir + "/a.png", makePicture(3, 3, 1), palette);
+    writeRgbaPng(dir + "/b.png", makePicture(4, 2, 2), palette);
+    ASSERT_EQ(bmaptool(dir, "pack " + dir + "/x.bnk " + dir + "/test.pal " + dir + "/a.png").status, 0);
+    ASSERT_EQ(bmaptool(dir, "pack " + dir + "/x.bnk " + dir + "/test.pal " + dir + "/b.png").status, 0);
+    const Result listed = bmaptool(dir, "list " + dir + "/x.bnk");
+    EXPECT_EQ(listed.out.substr(listed.out.find('\n') + 1, 6), "   0  ");
+    EXPECT_NE(listed.out.find("   1     4      2"), std::string::npos) << listed.out;
+}
+
+TEST_F(BmaptoolTest, OpaquePixelsNearestToColourZeroAreReported) {
+    Picture p{2, 1, {1, 1}};
+    writeRgbaPng(dir + "/near.png", p, palette);
+    // Entry 1 becomes a copy of entry 0 in this palette: the nearest is 0.
+    std::vector<uint8_t> pal = palette;
+    pal[3] = pal[0];
+    pal[4] = pal[1];
+    pal[5] = pal[2];
+    writeBytes(dir + "/dup.pal", pal);
+    writeRgbaPng(dir + "/black.png", Picture{1, 1, {1}}, pal);
+    const Result r = bmaptool(dir, "pack " + dir + "/n.bnk " + dir + "/dup.pal " + dir + "/black.png");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("1 opaque pixels are nearest to colour 0"), std::string::npos) << r.err;
+}
+
+struct BadCall {
+    const char* name;
+    std::string args;       // $ stands for the scratch directory
+    std::string complaint;  // part of the one line on standard error
+};
+
+class BmaptoolRefusesTest : public BmaptoolTest, public ::testing::WithParamInterface<BadCall> {};
+
+TEST_P(BmaptoolRefusesTest, WithOneLineAndStatusTwo) {
+    writeRgbaPng(dir + "/wide.png", makePicture(256, 2, 1), palette);
+    writeRgbaPng(dir + "/tall.png", makePicture(2, 300, 1), palette);
+    writeRgbaPng(dir + "/ok.png", makePicture(3, 3, 1), palette);
+    writeBytes(dir + "/short.pal", std::vector<uint8_t>(700, 1));
+    std::vector<uint8_t> bright(768, 64);
+    writeBytes(dir + "/bright.pal", bright);
+    writeBytes(dir + "/notpng.png", std::vector<uint8_t>(50, 'x'));
+    writeBytes(dir + "/tiny.bnk", std::vector<uint8_t>(100, 0));
+    std::vector<uint8_t> cut(510, 0);
+    cut[0] = 4;
+    cut[1] = 4;
+    cut.resize(510 + 10);
+    writeBytes(dir + "/cut.bnk", cut);
+
+    std::string args = GetParam().args;
+    for (std::size_t at; (at = args.find('$')) != std::string::npos;) {
+        args.replace(at, 1, dir);
+    }
+    const Result r = bmaptool(dir, args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("bmaptool: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_NE(r.err.find(GetParam().complaint), std::string::npos) << r.err;
+    EXPECT_FALSE(std::ifstream(dir + "/new.bnk").good());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, BmaptoolRefusesTest,
+    ::testing::Values(BadCall{"NoCommand", "", "usage"}, BadCall{"UnknownCommand", "show $/x.bnk", "usage"},
+                      BadCall{"ListWithoutBank", "list", "usage"},
+                      BadCall{"PackWithoutImages", "pack $/new.bnk $/test.pal", "usage"},
+                      BadCall{"MissingBank", "list $/none.bnk", "none.bnk"},
+                      BadCall{"BankShorterThanItsTable", "list $/tiny.bnk", "510-byte size table"},
+                      BadCall{"BankCutShort", "list $/cut.bnk", "cut short in the pixels of slot 0"},
+                      BadCall{"TooWide", "pack $/new.bnk $/test.pal $/ok.png $/wide.png", "too large"},
+                      BadCall{"TooTall", "pack $/new.bnk $/test.pal $/tall.png", "2x300 is too large"},
+                      BadCall{"NotAPng", "pack $/new.bnk $/test.pal $/notpng.png", "not a readable PNG"},
+                      BadCall{"MissingPng", "pack $/new.bnk $/test.pal $/nope.png", "nope.png"},
+                      BadCall{"ShortPalette", "pack $/new.bnk $/short.pal $/ok.png", "not a raw palette"},
+                      BadCall{"EightBitPalette", "pack $/new.bnk $/bright.pal $/ok.png", "above 63"},
+                      BadCall{"MissingPalette", "unpack $/cut.bnk $/none.pal $/out", "none.pal"},
+                      BadCall{"UnpackIntoAFile", "unpack $/cut.bnk $/test.pal $/ok.png", "cut short"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BmaptoolTest, UnpackIntoSomethingThatIsNotADirectory) {
+    writeRgbaPng(dir + "/ok.png", makePicture(3, 3, 1), palette);
+    ASSERT_EQ(bmaptool(dir, "pack " + dir + "/b.bnk " + dir + "/test.pal " + dir + "/ok.png").status, 0);
+    const Result r = bmaptool(dir, "unpack " + dir + "/b.bnk " + dir + "/test.pal " + dir + "/ok.png");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot make the directory"), std::string::npos) << r.err;
+}
+
+#else
+
+TEST(Bmaptool, NotBuilt) { GTEST_SKIP() << "bmaptool is not part of this build"; }
+
+#endif
+
+}  // namespace

@@ -1,0 +1,241 @@
+// bmaptool: look into, build and take apart bitmap bank files.
+//
+//   bmaptool list BANK
+//   bmaptool pack BANK PALETTE IMAGE.png...
+//   bmaptool unpack BANK PALETTE DIR
+//
+// PALETTE is a raw 768-byte palette (256 entries of 6-bit red, green,
+// blue).  pack appends each image to BANK (made when missing) in the next
+// free slot; pixels with alpha below 128 become colour 0, the transparent
+// colour, the others the nearest palette entry.  unpack writes each slot
+// in use as DIR/bmapNNN.png, 8-bit paletted, colour 0 transparent.
+// Bad arguments or files end the program with one line on standard error
+// and status 2.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "palette/colour.h"
+#include "palette/palette.h"
+#include "png_io.h"
+#include "sprites/bank.h"
+
+namespace {
+
+constexpr int BAD_INPUT = 2;
+
+[[noreturn]] void fail(const std::string& message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "bmaptool: %s\n", message.c_str());
+    std::exit(BAD_INPUT);
+}
+
+[[noreturn]] void usage() {
+    fail("usage: bmaptool list BANK | pack BANK PALETTE IMAGE.png... | unpack BANK PALETTE DIR");
+}
+
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    bytes.clear();
+    uint8_t chunk[65536];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    const bool ok = std::ferror(f) == 0;
+    std::fclose(f);
+    if (!ok) {
+        error = path + ": read error";
+    }
+    return ok;
+}
+
+// The bank file is checked before the library's loader sees it: the loader
+// trusts its input (a missing file ends the program, a short one loads
+// what it can), while the tool refuses anything that is not a whole bank.
+void loadWholeBank(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!readWholeFile(path, bytes, error)) {
+        fail(error);
+    }
+    if (bytes.size() < 510) {
+        fail(path + ": not a bank file (" + std::to_string(bytes.size()) +
+             " bytes, shorter than its 510-byte size table)");
+    }
+    std::size_t need = 510;
+    for (int i = 0; i < MAX_BMAPS; ++i) {
+        const std::size_t block = static_cast<std::size_t>(bytes[2 * i]) * bytes[2 * i + 1];
+        if (block == 0) {
+            break;
+        }
+        need += block;
+        if (need > bytes.size()) {
+            fail(path + ": cut short in the pixels of slot " + std::to_string(i) + " (" +
+                 std::to_string(bytes.size()) + " of " + std::to_string(need) + " bytes)");
+        }
+    }
+    loadBank(path.c_str());
+}
+
+// 768 bytes of 6-bit components into workPalette.
+void loadPalette(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!readWholeFile(path, bytes, error)) {
+        fail(error);
+    }
+    if (bytes.size() != static_cast<std::size_t>(PALETTE_BYTES)) {
+        fail(path + ": not a raw palette (" + std::to_string(bytes.size()) + " bytes, not 768)");
+    }
+    for (int i = 0; i < PALETTE_ENTRIES; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            if (bytes[3 * i + k] > 63) {
+                fail(path + ": entry " + std::to_string(i) +
+                     " has a component above 63 (a raw palette holds 6-bit values)");
+            }
+        }
+        workPalette[i] = {bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]};
+    }
+}
+
+int slotsInUse() {
+    int n = 0;
+    while (n < MAX_BMAPS && bmapTable.pixels[n] != nullptr) {
+        ++n;
+    }
+    return n;
+}
+
+int list(const std::string& bankPath) {
+    loadWholeBank(bankPath);
+    std::printf("slot width height opaque\n");
+    for (int i = 0; i < slotsInUse(); ++i) {
+        const BMap b = getBMap(static_cast<int16_t>(i));
+        int opaque = 0;
+        for (int k = 0; k < b.width * b.height; ++k) {
+            opaque += b.pixels[k] != 0;
+        }
+        std::printf("%4d %5d %6d %6d\n", i, b.width, b.height, opaque);
+    }
+    return 0;
+}
+
+int pack(const std::string& bankPath, const std::string& palettePath, const std::vector<std::string>& images) {
+    loadPalette(palettePath);
+    if (std::filesystem::exists(bankPath)) {
+        loadWholeBank(bankPath);
+    }
+    // Every image is read and checked before the bank file is touched.
+    for (const std::string& path : images) {
+        int w = 0;
+        int h = 0;
+        std::vector<uint8_t> rgba;
+        std::string error;
+        if (!readPngRgba(path, w, h, rgba, error)) {
+            fail(error);
+        }
+        if (w > 255 || h > 255) {
+            fail(path + ": " + std::to_string(w) + "x" + std::to_string(h) +
+                 " is too large for a bmap (at most 255x255)");
+        }
+        if (slotsInUse() == MAX_BMAPS) {
+            fail(path + ": the bank is full (255 bmaps)");
+        }
+        const uint8_t slot = newBMap(static_cast<int16_t>(w), static_cast<int16_t>(h));
+        if (slot == NO_BMAP) {
+            fail(path + ": no bmap could be made for it");
+        }
+        int lost = 0;
+        for (int k = 0; k < w * h; ++k) {
+            const uint8_t* p = &rgba[4 * static_cast<std::size_t>(k)];
+            if (p[3] < 128) {
+                bmapTable.pixels[slot][k] = 0;
+                continue;
+            }
+            const RGB colour = {static_cast<uint8_t>(p[0] >> 2), static_cast<uint8_t>(p[1] >> 2),
+                                static_cast<uint8_t>(p[2] >> 2)};
+            bmapTable.pixels[slot][k] = nearestColour(colour);
+            lost += bmapTable.pixels[slot][k] == 0;
+        }
+        if (lost > 0) {
+            std::fprintf(stderr,
+                         "bmaptool: warning: %s: %d opaque pixels are nearest to colour 0 and will "
+                         "show as transparent\n",
+                         path.c_str(), lost);
+        }
+        std::printf("%s -> slot %d (%dx%d)\n", path.c_str(), slot, w, h);
+    }
+    std::fflush(stdout);
+    saveBank(bankPath.c_str());
+    std::fflush(stdout);
+    // saveBank reports its own failure on standard output; make sure the
+    // file now holds exactly what the bank does.
+    std::vector<uint8_t> written;
+    std::string error;
+    std::size_t expected = 510;
+    for (int i = 0; i < slotsInUse(); ++i) {
+        expected += static_cast<std::size_t>(bmapTable.size[i].width) * bmapTable.size[i].height;
+    }
+    if (!readWholeFile(bankPath, written, error) || written.size() != expected) {
+        std::printf("\n");
+        fail(bankPath + ": could not be written");
+    }
+    return 0;
+}
+
+int unpack(const std::string& bankPath, const std::string& palettePath, const std::string& dir) {
+    loadPalette(palettePath);
+    loadWholeBank(bankPath);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (!std::filesystem::is_directory(dir)) {
+        fail(dir + ": cannot make the directory");
+    }
+    uint8_t palette[256][3];
+    for (int i = 0; i < PALETTE_ENTRIES; ++i) {
+        // 6-bit to 8-bit the way the DAC's output is usually widened.
+        palette[i][0] = static_cast<uint8_t>((workPalette[i].red << 2) | (workPalette[i].red >> 4));
+        palette[i][1] = static_cast<uint8_t>((workPalette[i].green << 2) | (workPalette[i].green >> 4));
+        palette[i][2] = static_cast<uint8_t>((workPalette[i].blue << 2) | (workPalette[i].blue >> 4));
+    }
+    for (int i = 0; i < slotsInUse(); ++i) {
+        const BMap b = getBMap(static_cast<int16_t>(i));
+        char name[32];
+        std::snprintf(name, sizeof name, "bmap%03d.png", i);
+        const std::string path = (std::filesystem::path(dir) / name).string();
+        std::string error;
+        if (!writeIndexedPng(path, b.width, b.height, b.pixels, palette, error)) {
+            fail(error);
+        }
+        std::printf("slot %d -> %s (%dx%d)\n", i, path.c_str(), b.width, b.height);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        usage();
+    }
+    const std::string command = argv[1];
+    if (command == "list" && argc == 3) {
+        return list(argv[2]);
+    }
+    if (command == "pack" && argc >= 5) {
+        return pack(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
+    }
+    if (command == "unpack" && argc == 5) {
+        return unpack(argv[2], argv[3], argv[4]);
+    }
+    usage();
+}

@@ -1,0 +1,50 @@
+#include "png_io.h"
+
+#include <png.h>
+
+#include <cstring>
+
+bool readPngRgba(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba,
+                 std::string& error) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        error = path + ": not a readable PNG (" + image.message + ")";
+        png_image_free(&image);
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    rgba.assign(PNG_IMAGE_SIZE(image), 0);
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+        error = path + ": cannot decode the PNG (" + image.message + ")";
+        png_image_free(&image);
+        return false;
+    }
+    return true;
+}
+
+bool writeIndexedPng(const std::string& path, int width, int height, const uint8_t* indices,
+                     const uint8_t palette[256][3], std::string& error) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA | PNG_FORMAT_FLAG_COLORMAP;
+    image.colormap_entries = 256;
+    uint8_t colormap[256][4];
+    for (int i = 0; i < 256; ++i) {
+        colormap[i][0] = palette[i][0];
+        colormap[i][1] = palette[i][1];
+        colormap[i][2] = palette[i][2];
+        colormap[i][3] = i == 0 ? 0 : 255;
+    }
+    if (!png_image_write_to_file(&image, path.c_str(), 0, indices, width, colormap)) {
+        error = path + ": cannot write the PNG (" + image.message + ")";
+        return false;
+    }
+    return true;
+}
