@@ -21,12 +21,22 @@ for t in $targets; do
   name=${t%_fuzz}
   work=build-fuzz/corpus/$name
   mkdir -p "$work"
-  seeds=()
-  [ -d fuzz/corpus/$name ] && seeds+=(fuzz/corpus/$name)
+  # Seeds: the hand-made inputs beside the target and the shipped files it reads.
+  seeds=build-fuzz/seeds/$name
+  rm -rf "$seeds" && mkdir -p "$seeds"
+  [ -d fuzz/corpus/$name ] && cp fuzz/corpus/$name/* "$seeds"/ 2>/dev/null || true
+  case $name in
+    body) cp data/*.ent "$seeds"/ ;;
+    world) cp data/world.dat "$seeds"/ ;;
+    palette) cp data/*.PAL "$seeds"/ ;;
+    pcx) cp examples/*.pcx examples/*/*.pcx bench/data/*.pcx "$seeds"/ 2>/dev/null || true ;;
+    bank) cp examples/*.bnk examples/*/*.bnk data/*.bnk "$seeds"/ 2>/dev/null || true ;;
+    script) cp tests/*/scripts/*.txt data/*.script "$seeds"/ 2>/dev/null || true ;;
+  esac
   echo "=== $t for ${seconds}s ==="
   if ! ASAN_OPTIONS=detect_leaks=0 ./build-fuzz/fuzz/$t -max_total_time="$seconds" -rss_limit_mb=2048 \
       -timeout=10 -print_final_stats=1 -artifact_prefix=build-fuzz/findings/$name- \
-      "$work" "${seeds[@]}" 2>build-fuzz/$name.log; then
+      "$work" "$seeds" 2>build-fuzz/$name.log; then
     status=1
     tail -40 build-fuzz/$name.log
   fi
