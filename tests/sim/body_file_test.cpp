@@ -1,0 +1,247 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "sim/body_file.h"
+#include "sim/entity.h"
+#include "sim/test_bodies.h"
+#include "sim/world.h"
+#include "support/machine.h"
+
+namespace {
+
+using ::testing::ExitedWithCode;
+
+class BodyFileTest : public MachineTest {
+protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        resetSimulation();
+        dir = scratchDir();
+    }
+    void TearDown() override { resetSimulation(); }
+
+    std::string file(const std::string& name, const std::string& text) {
+        const std::string path = dir + "/" + name;
+        writeText(path, text);
+        return path;
+    }
+
+    // Loads and returns what was printed.
+    std::string load(int16_t slot, const std::string& path) {
+        StdoutCapture out;
+        loadEntity(slot, path.c_str());
+        return out.take();
+    }
+
+    std::string dir;
+};
+
+const char* const TWO_POINTS =
+    "2 1 0 5.0 0 0\n"
+    "0 0 0 1\n"
+    "3 4 0 1\n"
+    "0 1 0.5\n";
+
+TEST_F(BodyFileTest, LoadsTheBodyAndPrintsItsListing) {
+    const std::string listing = load(4, file("two.ent", TWO_POINTS));
+    EXPECT_EQ(listing,
+              "\n0: 0.000000, 0.000000, 0.000000"
+              "\n1: 3.000000, 4.000000, 0.000000"
+              "\n0: 0, 1, 5.000000, 0.500000");
+    const Entity& e = entityTable[4];
+    EXPECT_EQ(e.numPoints, 2);
+    EXPECT_EQ(e.numSprings, 1);
+    EXPECT_EQ(e.numFaces, 0);
+    EXPECT_EQ(e.radius, 5.0f);
+    EXPECT_EQ(e.springs[0].restLength, 5.0f);
+    EXPECT_EQ(e.springs[0].stiffness, 0.5f);
+    EXPECT_EQ(e.totalMass, 2.0f);
+    EXPECT_EQ(e.points[1].vx, 0.0f);
+    EXPECT_EQ(e.centroidX, 0.0f);
+}
+
+TEST_F(BodyFileTest, LayoutDoesNotMatter) {
+    load(0, file("lines.ent", TWO_POINTS));
+    const std::string oneLine = "2 1 0 5.0 0 0 0 0 0 1 3 4 0 1 0 1 0.5";
+    load(1, file("joined.ent", oneLine));
+    load(2, file("split.ent", "2\n1\t0\r\n5.0 0\n\n0 0 0 0\n1 3 4\n0 1 0 1\n0.5"));
+    for (int16_t slot : {1, 2}) {
+        const Entity& e = entityTable[slot];
+        ASSERT_EQ(e.numPoints, 2) << slot;
+        EXPECT_EQ(e.points[1].x, 3.0f);
+        EXPECT_EQ(e.points[1].y, 4.0f);
+        EXPECT_EQ(e.springs[0].restLength, 5.0f);
+        EXPECT_EQ(e.springs[0].stiffness, 0.5f);
+    }
+}
+
+TEST_F(BodyFileTest, FacesFlagsAndTheSpareValue) {
+    load(0, file("face.ent", "3 0 1 2.5e1 1 -999\n0 0 0 1\n1 0 0 1\n0 0 1 1\n2 0 1\n"));
+    const Entity& e = entityTable[0];
+    EXPECT_EQ(e.flags, 1);
+    EXPECT_EQ(e.spare, -999);
+    EXPECT_EQ(e.radius, 25.0f);
+    ASSERT_EQ(e.numFaces, 1);
+    EXPECT_EQ(e.faces[0].p0, 2);
+    EXPECT_EQ(e.faces[0].p1, 0);
+    EXPECT_EQ(e.faces[0].p2, 1);
+}
+
+TEST_F(BodyFileTest, RestLengthIsMeasuredInTheBodysOwnFrame) {
+    load(0, file("two.ent", TWO_POINTS));
+    translateEntity(0, 100.0f, 256.0f, -55.0f);
+    EXPECT_EQ(entityTable[0].springs[0].restLength, 5.0f);
+}
+
+TEST_F(BodyFileTest, NotANumberStopsTheFileQuietly) {
+    // The reader stops in front of "x": point 1's y and z, and the spring,
+    // keep their zeros, and no later read reaches the end of the file.
+    const std::string listing = load(0, file("bad.ent", "2 1 0 5 0 0\n0 0 0 1\n3 x 0 1\n0 1 0.5\n"));
+    EXPECT_EQ(listing,
+              "\n0: 0.000000, 0.000000, 0.000000"
+              "\n1: 3.000000, 0.000000, 0.000000"
+              "\n0: 0, 0, 0.000000, 0.000000");
+    const Entity& e = entityTable[0];
+    EXPECT_EQ(e.points[1].mass, 0.0f);
+    EXPECT_EQ(e.totalMass, 1.0f);
+}
+
+TEST_F(BodyFileTest, ForeignNumberFormsAreNotNumbers) {
+    // Only sign, digits, point and exponent make a real: not "inf", "nan"
+    // or hexadecimal, and "1e" is not a whole one.
+    for (const char* value : {"inf", "nan", "0x10", "1e"}) {
+        const std::string text = std::string("2 0 0 1 0 0\n0 0 0 1\n2 ") + value + " 7 1\n";
+        load(0, file("odd.ent", text));
+        const MassPoint& p = entityTable[0].points[1];
+        EXPECT_EQ(p.x, 2.0f) << value;
+        EXPECT_EQ(p.z, 0.0f) << value;  // the read stopped before 7
+        EXPECT_EQ(p.mass, 0.0f) << value;
+        EXPECT_TRUE(p.y == 0.0f || p.y == 1.0f) << value;  // "1e" stores nothing, "0x10" its 0
+    }
+}
+
+TEST_F(BodyFileTest, SixteenBitCountsAndExponents) {
+    load(0, file("exp.ent", "1 0 0 1 65537 0\n-1.5e2 .25 7. 1E+0\n"));
+    const Entity& e = entityTable[0];
+    EXPECT_EQ(e.flags, 1);  // the low 16 bits of 65537
+    EXPECT_EQ(e.points[0].x, -150.0f);
+    EXPECT_EQ(e.points[0].y, 0.25f);
+    EXPECT_EQ(e.points[0].z, 7.0f);
+    EXPECT_EQ(e.points[0].mass, 1.0f);
+}
+
+TEST_F(BodyFileTest, EmptyFileLeavesTheSlotInactive) {
+    EXPECT_EQ(load(0, file("empty.ent", "")), "");
+    EXPECT_EQ(entityTable[0].numPoints, 0);
+    EXPECT_EQ(entityTable[0].totalMass, 0.0f);
+}
+
+TEST_F(BodyFileTest, ValueMissingPartWayIsNotReported) {
+    // The last point ends after its x; its other values stay 0.  A read
+    // that ends part way is not the end of file.
+    const std::string listing = load(0, file("short.ent", "2 0 0 1 0 0\n1 1 1 1\n5"));
+    EXPECT_EQ(listing, "\n0: 1.000000, 1.000000, 1.000000\n1: 5.000000, 0.000000, 0.000000");
+}
+
+// The fatal exits: display shutdown first, then the message, status 0.
+struct FatalCase {
+    const char* name;
+    const char* text;
+    const char* message;  // after "Bailing! "; the file name is prefixed where the message names it
+    bool namesFile;
+};
+
+class BodyFileFatal : public BodyFileTest, public ::testing::WithParamInterface<FatalCase> {};
+
+TEST_P(BodyFileFatal, EndsWithAMessage) {
+    const FatalCase& c = GetParam();
+    const std::string path = file("body.ent", c.text);
+    const std::string expected =
+        std::string("\nShutting Down\\.\\.\\.Bailing! ") + (c.namesFile ? path + ": " : "") + c.message + "$";
+    EXPECT_EXIT(
+        {
+            stdoutToStderr();
+            loadEntity(0, path.c_str());
+        },
+        ExitedWithCode(0), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BodyFileFatal,
+    ::testing::Values(
+        FatalCase{"EndBeforePoint", "2 0 0 1 0 0\n0 0 0 1\n", "Error reading file", false},
+        FatalCase{"EndBeforeSpring", "2 2 0 1 0 0\n0 0 0 1 1 0 0 1\n0 1 1\n", "Error reading file", false},
+        FatalCase{"EndBeforeStiffness", "2 1 0 1 0 0\n0 0 0 1 1 0 0 1\n0 1\n", "Error reading file", false},
+        FatalCase{"EndBeforeFace", "3 0 1 1 1 0\n0 0 0 1 1 0 0 1 0 1 0 1\n", "Error reading file", false},
+        FatalCase{"NegativePoints", "-2 0 0 1 0 0\n", "header: negative point count -2", true},
+        FatalCase{"NegativeSprings", "1 -1 0 1 0 0\n", "header: negative spring count -1", true},
+        FatalCase{"NegativeFaces", "1 0 -7 1 0 0\n", "header: negative face count -7", true},
+        FatalCase{"SpringIndexHigh", "2 1 0 1 0 0\n0 0 0 1 1 0 0 1\n0 2 1\n", "spring 0: point 2 outside 0-1", true},
+        FatalCase{"SpringIndexNegative", "2 2 0 1 0 0\n0 0 0 1 1 0 0 1\n0 1 1\n-1 1 1\n",
+                  "spring 1: point -1 outside 0-1", true},
+        FatalCase{"SpringWithoutPoints", "0 1 0 1 0 0\n0 0 1\n", "spring 0: point 0, but the body has no points", true},
+        FatalCase{"MasslessSpring", "3 2 0 1 0 0\n0 0 0 1 1 0 0 0 2 0 0 -1\n0 1 1\n1 2 1\n",
+                  "spring 1: points 1 and 2 have no mass between them", true},
+        FatalCase{"FaceIndex", "3 0 1 1 0 0\n0 0 0 1 1 0 0 1 0 1 0 1\n0 1 3\n", "face 0: point 3 outside 0-2", true},
+        FatalCase{"MasslessWindCorner", "3 0 1 1 1 0\n0 0 0 1 1 0 0 0 0 1 0 1\n0 1 2\n",
+                  "face 0: point 1 has no mass for the wind to push", true},
+        FatalCase{"NoTotalMass", "2 0 0 1 0 0\n0 0 0 0 1 0 0 0\n", "the body has no total mass", true},
+        FatalCase{"HugeValue", "1 0 0 1 0 0\n1e39 0 0 1\n", "point 0: value out of range", true}),
+    [](const ::testing::TestParamInfo<FatalCase>& info) { return std::string(info.param.name); });
+
+TEST_F(BodyFileTest, MasslessCornerIsFineWithoutWind) {
+    load(0, file("calm.ent", "3 0 1 1 0 0\n0 0 0 1 1 0 0 0 0 1 0 1\n0 1 2\n"));
+    EXPECT_EQ(entityTable[0].numFaces, 1);
+}
+
+TEST_F(BodyFileTest, MissingFilesNameTheFile) {
+    const std::string body = dir + "/nothere.ent";
+    EXPECT_EXIT(
+        {
+            stdoutToStderr();
+            loadEntity(0, body.c_str());
+        },
+        ExitedWithCode(0), "Bailing! couldn't open " + body + "$");
+    const std::string world = dir + "/nothere.dat";
+    EXPECT_EXIT(
+        {
+            stdoutToStderr();
+            loadWorld(world.c_str());
+        },
+        ExitedWithCode(0), "Bailing! couldn't open " + world + "$");
+}
+
+TEST_F(BodyFileTest, WorldFileInThreeReads) {
+    loadWorld(file("world.dat", "-0.03 0.5 0.9\n-55 300\n0.01 1 0.6 0\n").c_str());
+    const World& w = WorldParams;
+    EXPECT_EQ(w.gravity, -0.03f);
+    EXPECT_EQ(w.restitution, 0.5f);
+    EXPECT_EQ(w.floorFriction, 0.9f);
+    EXPECT_EQ(w.floorZ, -55.0f);
+    EXPECT_EQ(w.ceilingZ, 300.0f);
+    EXPECT_EQ(w.windStrength, 0.01f);
+    EXPECT_EQ(w.windDirX, 1.0f);
+    EXPECT_EQ(w.windDirY, 0.6f);
+    EXPECT_EQ(w.windDirZ, 0.0f);
+}
+
+TEST_F(BodyFileTest, WorldFileWithOnlyItsFirstLine) {
+    loadWorld(file("world.dat", "-0.5 0.25 0.75\n").c_str());
+    EXPECT_EQ(WorldParams.gravity, -0.5f);
+    EXPECT_EQ(WorldParams.floorFriction, 0.75f);
+    EXPECT_EQ(WorldParams.floorZ, 0.0f);
+    EXPECT_EQ(WorldParams.ceilingZ, 0.0f);
+    EXPECT_EQ(WorldParams.windStrength, 0.0f);
+    EXPECT_EQ(WorldParams.windDirX, 0.0f);
+}
+
+TEST_F(BodyFileTest, WorldFileBadValueStopsTheRestOfItsRead) {
+    // "x" ends the second read; the third read meets it again.
+    loadWorld(file("world.dat", "1 2 3\n4 x\n6 7 8 9\n").c_str());
+    EXPECT_EQ(WorldParams.floorZ, 4.0f);
+    EXPECT_EQ(WorldParams.ceilingZ, 0.0f);
+    EXPECT_EQ(WorldParams.windStrength, 0.0f);
+}
+
+}  // namespace
