@@ -1,5 +1,8 @@
 #include "sprites/blit.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "display/graphics.h"
 #include "sprites/bank.h"
 
@@ -12,6 +15,13 @@ struct ScreenCut {
     int c0, c1;
     int r0, r1;
 };
+
+// 0xFF in every byte of x that is not 0, 0 elsewhere.
+inline uint64_t opaqueBytes(uint64_t x) {
+    constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t high = (((x & LOW7) + LOW7) | x) & ~LOW7;  // bit 7 of each non-zero byte
+    return (high >> 7) * 0xFF;
+}
 
 // Places the bitmap by the flags and cuts it to columns 0-319 and rows
 // 0-199.  False when nothing is left.
@@ -83,14 +93,35 @@ void drawBMapRemapped(int16_t slot, int16_t x, int16_t y, int16_t flags, const u
         !cutToScreen(b, x, y, flags, cut)) {
         return;
     }
+    // A copy of entries 1-255, so the loop can look up every byte without
+    // a branch and still never read the caller's entry 0.
+    uint8_t map[256];
+    map[0] = 0;
+    std::memcpy(map + 1, colourMap + 1, 255);
     const int run = cut.c1 - cut.c0;
     const uint8_t* src = b.pixels + cut.r0 * b.width + cut.c0;
     uint8_t* dst = backBuffer + cut.y0 * SCREEN_WIDTH + cut.x0;
     for (int r = cut.r0; r < cut.r1; ++r) {
-        for (int i = 0; i < run; ++i) {
+        // Eight pixels at a time through one 64-bit word and a mask of the
+        // opaque bytes, rather than a branch per pixel: holes in a sprite
+        // come in no order a branch predictor could follow.
+        int i = 0;
+        for (; i + 8 <= run; i += 8) {
+            uint64_t in;
+            uint64_t out;
+            std::memcpy(&in, src + i, 8);
+            std::memcpy(&out, dst + i, 8);
+            uint64_t mapped = 0;
+            for (int k = 0; k < 8; ++k) {
+                mapped |= static_cast<uint64_t>(map[(in >> (8 * k)) & 0xFF]) << (8 * k);
+            }
+            out = mapped | (out & ~opaqueBytes(in));
+            std::memcpy(dst + i, &out, 8);
+        }
+        for (; i < run; ++i) {
             const uint8_t p = src[i];
             if (p != 0) {
-                dst[i] = colourMap[p];
+                dst[i] = map[p];
             }
         }
         src += b.width;

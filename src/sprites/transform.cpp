@@ -1,6 +1,7 @@
 #include "sprites/transform.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "display/graphics.h"
 #include "sprites/bank.h"
@@ -11,6 +12,98 @@ namespace {
 // The scaled blitter's window: columns 0-318, rows 0-198.
 constexpr int SCALED_LAST_COLUMN = SCREEN_WIDTH - 2;
 constexpr int SCALED_LAST_ROW = SCREEN_HEIGHT - 2;
+
+// 0xFF in every byte of x that is not 0, 0 elsewhere.
+inline uint64_t opaqueBytes(uint64_t x) {
+    constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t high = (((x & LOW7) + LOW7) | x) & ~LOW7;  // bit 7 of each non-zero byte
+    return (high >> 7) * 0xFF;
+}
+
+// floor(n / d) and ceil(n / d) for d > 0.
+inline int32_t floorDiv(int32_t n, int32_t d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
+inline int32_t ceilDiv(int32_t n, int32_t d) { return -floorDiv(-n, d); }
+
+// Narrows [first, end) to the i with lo < a + i * d < hi.  The sums and
+// bounds stay well inside 32 bits: |a| and the bounds are below 2^17 and
+// |d| is at most 255.
+void narrowOpen(int32_t a, int32_t d, int32_t lo, int32_t hi, int32_t& first, int32_t& end) {
+    if (d == 0) {
+        if (!(lo < a && a < hi)) {
+            end = first;
+        }
+        return;
+    }
+    int32_t from;
+    int32_t to;
+    if (d > 0) {
+        from = floorDiv(lo - a, d) + 1;
+        to = ceilDiv(hi - a, d);
+    } else {
+        from = floorDiv(a - hi, -d) + 1;
+        to = ceilDiv(a - lo, -d);
+    }
+    first = std::max(first, from);
+    end = std::min(end, to);
+}
+
+// One call's rows of the rotated blitter: `count` rows of `run` pixels
+// from dst, the source sums starting at (rowSx, rowSy).
+struct RotatedRows {
+    const uint8_t* pixels;
+    int width, height;
+    int32_t c, s;
+    int32_t boundX, boundY;
+    int run;
+    int32_t rowSx, rowSy;
+    uint8_t* dst;
+    int count;
+};
+
+// Each pixel of a row is drawn only where 0 < sx < boundX and
+// 0 < sy < boundY.  Both sums are linear along the row, so the pixels that
+// pass form one run, found once per row; inside it no test is needed.
+template <bool MIRROR_X, bool MIRROR_Y>
+void drawRotatedRows(const RotatedRows& g) {
+    // Locals, not the record's fields: a byte store may alias anything, so
+    // fields would be reloaded after every pixel.
+    const uint8_t* const pixels = g.pixels;
+    const int width = g.width;
+    const int height = g.height;
+    const int32_t c = g.c;
+    const int32_t s = g.s;
+    int32_t rowSx = g.rowSx;
+    int32_t rowSy = g.rowSy;
+    uint8_t* dst = g.dst;
+    for (int v = 0; v < g.count; ++v) {
+        int32_t first = 0;
+        int32_t end = g.run;
+        narrowOpen(rowSx, c, 0, g.boundX, first, end);
+        narrowOpen(rowSy, -s, 0, g.boundY, first, end);
+        int32_t sx = rowSx + first * c;
+        int32_t sy = rowSy - first * s;
+        for (int32_t i = first; i < end; ++i) {
+            int col = sx >> 8;
+            int row = sy >> 8;
+            if (MIRROR_X) {
+                col = width - 1 - col;
+            }
+            if (MIRROR_Y) {
+                row = height - 1 - row;
+            }
+            // A mask rather than a branch, which would mispredict on every
+            // hole of the sprite.
+            const uint8_t p = pixels[row * width + col];
+            const uint8_t keep = static_cast<uint8_t>((p != 0) - 1);
+            dst[i] = static_cast<uint8_t>(p | (dst[i] & keep));
+            sx += c;
+            sy -= s;
+        }
+        rowSx += s;
+        rowSy += c;
+        dst += SCREEN_WIDTH;
+    }
+}
 
 }  // namespace
 
@@ -70,7 +163,21 @@ void drawBMapScaled(int16_t slot, int16_t scale, int16_t x, int16_t y) {
             const int screenRow = y0 + rowsDone;
             if (screenRow >= 0) {
                 uint8_t* dst = backBuffer + screenRow * SCREEN_WIDTH + firstColumn;
-                for (int i = 0; i < columns; ++i) {
+                // Eight pixels at a time through a 64-bit word and a mask of
+                // the opaque bytes, rather than a branch that would
+                // mispredict on every hole of the sprite.
+                int i = 0;
+                for (; i + 8 <= columns; i += 8) {
+                    uint64_t in = 0;
+                    for (int k = 0; k < 8; ++k) {
+                        in |= static_cast<uint64_t>(src[srcColumn[i + k]]) << (8 * k);
+                    }
+                    uint64_t out;
+                    std::memcpy(&out, dst + i, 8);
+                    out = in | (out & ~opaqueBytes(in));
+                    std::memcpy(dst + i, &out, 8);
+                }
+                for (; i < columns; ++i) {
                     const uint8_t p = src[srcColumn[i]];
                     if (p != 0) {
                         dst[i] = p;
@@ -144,32 +251,22 @@ void drawBMapRotated(int16_t slot, int16_t x, int16_t y, int16_t angle, int16_t 
 
     // The sums at the first pixel of the first row, then stepped: along a
     // row sx += C, sy -= S; down a row the row start gains S and C.
-    int32_t rowSx = -uS * c + -vS * s + halfW * 256;
-    int32_t rowSy = -vS * c + uS * s + halfH * 256;
-    const int run = uS + uE;
-    for (int v = -vS; v < vE; ++v) {
-        uint8_t* dst = backBuffer + (y + v) * SCREEN_WIDTH + (x - uS);
-        int32_t sx = rowSx;
-        int32_t sy = rowSy;
-        for (int i = 0; i < run; ++i) {
-            if (sx > 0 && sx < boundX && sy > 0 && sy < boundY) {
-                int col = sx >> 8;
-                int row = sy >> 8;
-                if (mirrorX) {
-                    col = w - 1 - col;
-                }
-                if (mirrorY) {
-                    row = h - 1 - row;
-                }
-                const uint8_t p = b.pixels[row * w + col];
-                if (p != 0) {
-                    dst[i] = p;
-                }
-            }
-            sx += c;
-            sy -= s;
-        }
-        rowSx += s;
-        rowSy += c;
+    RotatedRows rows;
+    rows.pixels = b.pixels;
+    rows.width = w;
+    rows.height = h;
+    rows.c = c;
+    rows.s = s;
+    rows.boundX = boundX;
+    rows.boundY = boundY;
+    rows.run = uS + uE;
+    rows.rowSx = -uS * c + -vS * s + halfW * 256;
+    rows.rowSy = -vS * c + uS * s + halfH * 256;
+    rows.dst = backBuffer + (y - vS) * SCREEN_WIDTH + (x - uS);
+    rows.count = vS + vE;
+    if (mirrorX) {
+        mirrorY ? drawRotatedRows<true, true>(rows) : drawRotatedRows<true, false>(rows);
+    } else {
+        mirrorY ? drawRotatedRows<false, true>(rows) : drawRotatedRows<false, false>(rows);
     }
 }

@@ -1,6 +1,9 @@
 #include "sprites/transform.h"
 
+#include <algorithm>
+#include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "sprite_fixture.h"
 #include "sprites/trig.h"
@@ -237,6 +240,80 @@ TEST_F(RotatedTest, NoClipRectangleOrPlaceWritesOutsideTheFrame) {
     EXPECT_TRUE(guardsIntact());
     EXPECT_NE(at(0, 0), 0);
     EXPECT_NE(at(319, 199), 0);
+}
+
+// The rotated blitter finds each row's drawn run once instead of testing
+// every pixel; it must give what the per-pixel rule gives.  The rule,
+// written out pixel by pixel, on a frame of its own:
+void rotatedByThePixel(const BMap& b, int x, int y, int angle, int flags, uint8_t* frame) {
+    const int w = b.width;
+    const int h = b.height;
+    const int c = cosTable[angle];
+    const int s = sinTable[angle];
+    const int halfW = w / 2;
+    const int halfH = h / 2;
+    int bx = x - halfW;
+    int by = y - halfH;
+    if (bx + w < ClipRect.left || by + h < ClipRect.top || ClipRect.right < bx || ClipRect.bottom < by) {
+        return;
+    }
+    int uS = halfW, uE = halfW, vS = halfH, vE = halfH;
+    if (bx < ClipRect.left) { uS -= ClipRect.left - bx; bx = ClipRect.left; }
+    if (bx + w > ClipRect.right) uE -= bx + w - ClipRect.right;
+    if (by < ClipRect.top) { vS -= ClipRect.top - by; by = ClipRect.top; }
+    if (by + h > ClipRect.bottom) vE -= by + h - ClipRect.bottom;
+    for (int v = -vS; v < vE; ++v) {
+        for (int u = -uS; u < uE; ++u) {
+            const int sx = u * c + v * s + halfW * 256;
+            const int sy = v * c - u * s + halfH * 256;
+            if (!(0 < sx && sx < static_cast<int16_t>(w * 256) - 1 && 0 < sy && sy < static_cast<int16_t>(h * 256))) {
+                continue;
+            }
+            int col = sx >> 8, row = sy >> 8;
+            if (flags & BMAP_MIRROR_X) col = w - 1 - col;
+            if (flags & BMAP_MIRROR_Y) row = h - 1 - row;
+            const uint8_t p = b.pixels[row * w + col];
+            const int X = x + u, Y = y + v;
+            if (p != 0 && X >= 0 && X < SCREEN_WIDTH && Y >= 0 && Y < SCREEN_HEIGHT) {
+                frame[Y * SCREEN_WIDTH + X] = p;
+            }
+        }
+    }
+}
+
+TEST_F(RotatedTest, EveryRowRunMatchesThePerPixelRule) {
+    uint32_t seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+    };
+    std::vector<uint8_t> want(FRAME_SIZE);
+    for (int trial = 0; trial < 400; ++trial) {
+        freeBank();
+        const int w = 1 + next(127);
+        const int h = 1 + next(127);
+        const uint8_t slot = newBMap(static_cast<int16_t>(w), static_cast<int16_t>(h));
+        for (int k = 0; k < w * h; ++k) {
+            bmapTable.pixels[slot][k] = static_cast<uint8_t>(next(4) == 0 ? 0 : 1 + next(255));
+        }
+        const int16_t left = static_cast<int16_t>(next(3) == 0 ? next(160) - 40 : 0);
+        const int16_t top = static_cast<int16_t>(next(3) == 0 ? next(100) - 40 : 0);
+        const int16_t right = static_cast<int16_t>(next(3) == 0 ? 160 + next(200) : 319);
+        const int16_t bottom = static_cast<int16_t>(next(3) == 0 ? 100 + next(140) : 199);
+        setClipRect(left, top, right, bottom);
+        const int x = next(440) - 60;
+        const int y = next(320) - 60;
+        const int angle = next(1921);
+        const int flags = next(4);
+        fillFrame(0);
+        std::fill(want.begin(), want.end(), 0);
+        drawBMapRotated(slot, static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(angle),
+                        static_cast<int16_t>(flags));
+        rotatedByThePixel(getBMap(slot), x, y, angle, flags, want.data());
+        ASSERT_EQ(std::memcmp(backBuffer, want.data(), FRAME_SIZE), 0)
+            << "trial " << trial << ": " << w << "x" << h << " at (" << x << ", " << y << ") angle " << angle
+            << " flags " << flags << " clip " << left << " " << top << " " << right << " " << bottom;
+    }
 }
 
 }  // namespace
