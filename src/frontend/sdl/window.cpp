@@ -1,15 +1,17 @@
-// The window, its renderer, and the frame memory shown in it.
+// The window and the frame memory shown in it.
 //
-// The frame goes into a 320x200 streaming texture through the DAC each
-// frame and is drawn at a whole-number scale, centred in the drawing area
-// (black bars in fullscreen).  With --aspect the picture is 4:3: the frame
-// is first scaled by whole numbers on both axes (s across, ceil(1.2 s)
-// down) with nearest-neighbour, and only that larger picture is filtered
-// down to 1.2 s a row, so the pixels stay sharp.
+// The frame is drawn straight into the window's surface, each byte through
+// the pixel mask and its DAC entry, at a whole-number scale s across and
+// down, centred (black bars in fullscreen).  With --aspect the picture is
+// 4:3: each frame row becomes 1.2 s window rows on average, every window
+// row showing exactly one frame row (nearest neighbour), so edges stay
+// sharp.  No renderer: a 320x200 picture needs no GPU, and the plain
+// surface costs little on any display, including a software one.
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "frontend/headless/screenshot.h"
@@ -27,14 +29,15 @@ constexpr uint32_t DEFAULT_MAX_SCALE = 4;
 
 struct WindowState {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* frameTexture = nullptr;
-    SDL_Texture* aspectTexture = nullptr;  // the whole-number pre-scale for --aspect
-    int aspectScale = 0;
     bool videoUp = false;
     WindowConfig config;
     uint64_t presented = 0;
     uint32_t nextScreenshot = 1;
+    // The layout last drawn; the bars are cleared again when it changes.
+    SDL_Surface* lastSurface = nullptr;
+    int lastW = 0;
+    int lastH = 0;
+    SDL_Surface* staging = nullptr;  // for a window surface that is not 32-bit
 };
 
 WindowState win;
@@ -53,98 +56,151 @@ uint32_t defaultScale() {
     return s;
 }
 
-void fail(const std::string& what, std::string& error) {
-    error = "softbody: no display could be opened (" + what + ": " + SDL_GetError() +
-            "); run with --headless to play without a window";
+void fail(const std::string& why, std::string& error) {
+    error = "softbody: no display could be opened (" + why + "); run with --headless to play without a window";
     close();
 }
 
-// The frame memory into the texture, each byte through the pixel mask and
-// its DAC entry; black outside the graphics mode.
-void uploadFrame() {
-    uint32_t colours[256];
-    for (int i = 0; i < 256; ++i) {
-        uint8_t rgb[3];
-        pc::dacRgb8(i, rgb);
-        colours[i] = 0xFF000000u | (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
-    }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(win.frameTexture, nullptr, &pixels, &pitch) != 0) {
-        return;
-    }
-    const bool graphics = pc::vga.mode == 0x13;
-    const uint8_t mask = pc::vga.pixelMask;
-    for (int y = 0; y < HEIGHT; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-        const uint8_t* src = pc::vga.frame + y * WIDTH;
-        for (int x = 0; x < WIDTH; ++x) {
-            row[x] = graphics ? colours[src[x] & mask] : 0xFF000000u;
-        }
-    }
-    SDL_UnlockTexture(win.frameTexture);
+bool unset(const char* name) {
+    const char* v = SDL_getenv(name);
+    return v == nullptr || v[0] == '\0';
 }
 
-int fitScale() {
-    int w = 0;
-    int h = 0;
-    outputSize(w, h);
+bool noDesktopSession() {
+    return unset("SDL_VIDEODRIVER") && unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("XDG_RUNTIME_DIR");
+}
+
+// SDL falls back to its offscreen driver when there is no display at all;
+// that, or the dummy driver, counts as a display only when asked for by name
+// (as the tests do).
+bool onlyInvisibleVideo() {
+    const char* current = SDL_GetCurrentVideoDriver();
+    if (current == nullptr) {
+        return true;
+    }
+    if (SDL_strcasecmp(current, "offscreen") != 0 && SDL_strcasecmp(current, "dummy") != 0) {
+        return false;
+    }
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    return requested == nullptr || SDL_strcasecmp(requested, current) != 0;
+}
+
+int fitScale(int w, int h) {
     const int s = std::min(w / WIDTH, h / pictureHeight());
     return s < 1 ? 1 : s;
 }
 
-// The whole-number pre-scale target for the current scale, made when the
-// scale changes.  Null when the renderer cannot draw into textures.
-SDL_Texture* aspectTarget(int scale) {
-    if (win.aspectTexture != nullptr && win.aspectScale == scale) {
-        return win.aspectTexture;
+// The frame into a 32-bit surface at (x0, y0), s pixels across per frame
+// pixel and rows spread over height window rows.
+void drawFrame32(SDL_Surface* surface, int x0, int y0, int s, int height) {
+    uint32_t colours[256];
+    const bool graphics = pc::vga.mode == 0x13;
+    for (int i = 0; i < 256; ++i) {
+        uint8_t rgb[3];
+        pc::dacRgb8(i, rgb);
+        colours[i] = graphics ? SDL_MapRGB(surface->format, rgb[0], rgb[1], rgb[2]) : SDL_MapRGB(surface->format, 0, 0, 0);
     }
-    if (win.aspectTexture != nullptr) {
-        SDL_DestroyTexture(win.aspectTexture);
-        win.aspectTexture = nullptr;
-    }
-    if (!SDL_RenderTargetSupported(win.renderer)) {
-        return nullptr;
-    }
-    const int rowScale = (6 * scale + 4) / 5;  // ceil(1.2 * scale)
-    win.aspectTexture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                          WIDTH * scale, HEIGHT * rowScale);
-    if (win.aspectTexture != nullptr) {
-        SDL_SetTextureScaleMode(win.aspectTexture, SDL_ScaleModeLinear);
-        win.aspectScale = scale;
-    }
-    return win.aspectTexture;
-}
-
-void draw() {
-    SDL_SetRenderTarget(win.renderer, nullptr);
-    SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(win.renderer);
-    SDL_Rect dst;
-    frameRect(dst.x, dst.y, dst.w, dst.h);
-    SDL_Texture* source = win.frameTexture;
-    if (win.config.aspect) {
-        SDL_Texture* target = aspectTarget(dst.w / WIDTH);
-        if (target != nullptr && SDL_SetRenderTarget(win.renderer, target) == 0) {
-            SDL_RenderCopy(win.renderer, win.frameTexture, nullptr, nullptr);
-            SDL_SetRenderTarget(win.renderer, nullptr);
-            source = target;
+    const uint8_t mask = pc::vga.pixelMask;
+    auto* base = static_cast<uint8_t*>(surface->pixels);
+    const size_t rowBytes = static_cast<size_t>(WIDTH) * static_cast<size_t>(s) * sizeof(uint32_t);
+    for (int y = 0; y < HEIGHT; ++y) {
+        // Window rows [first, last) show frame row y.
+        const int first = y0 + y * height / HEIGHT;
+        const int last = y0 + (y + 1) * height / HEIGHT;
+        if (first >= last) {
+            continue;
+        }
+        auto* row = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(first) * surface->pitch) + x0;
+        const uint8_t* src = pc::vga.frame + y * WIDTH;
+        for (int x = 0; x < WIDTH; ++x) {
+            const uint32_t c = colours[src[x] & mask];
+            for (int k = 0; k < s; ++k) {
+                *row++ = c;
+            }
+        }
+        const uint8_t* firstRow = base + static_cast<size_t>(first) * surface->pitch + static_cast<size_t>(x0) * 4;
+        for (int r = first + 1; r < last; ++r) {
+            std::memcpy(base + static_cast<size_t>(r) * surface->pitch + static_cast<size_t>(x0) * 4, firstRow,
+                        rowBytes);
         }
     }
-    SDL_RenderCopy(win.renderer, source, nullptr, &dst);
+}
+
+// Any other surface: the frame at 1:1 into a 32-bit staging surface, then
+// SDL's own nearest-neighbour stretch.
+void drawFrameOther(SDL_Surface* surface, const SDL_Rect& dst) {
+    if (win.staging == nullptr) {
+        win.staging = SDL_CreateRGBSurfaceWithFormat(0, WIDTH, HEIGHT, 32, SDL_PIXELFORMAT_XRGB8888);
+        if (win.staging == nullptr) {
+            return;
+        }
+    }
+    if (SDL_LockSurface(win.staging) == 0) {
+        drawFrame32(win.staging, 0, 0, 1, HEIGHT);
+        SDL_UnlockSurface(win.staging);
+    }
+    SDL_Rect d = dst;
+    SDL_BlitScaled(win.staging, nullptr, surface, &d);
+}
+
+// Draws the frame into the window surface; false when there is none.
+bool drawWindow() {
+    if (win.window == nullptr) {
+        return false;
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(win.window);
+    if (surface == nullptr) {
+        return false;
+    }
+    SDL_Rect dst;
+    frameRect(dst.x, dst.y, dst.w, dst.h);
+    if (surface != win.lastSurface || surface->w != win.lastW || surface->h != win.lastH) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        win.lastSurface = surface;
+        win.lastW = surface->w;
+        win.lastH = surface->h;
+    }
+    if (dst.x < 0 || dst.y < 0 || dst.x + dst.w > surface->w || dst.y + dst.h > surface->h) {
+        return true;  // a window smaller than the picture: nothing sensible to draw
+    }
+    if (surface->format->BytesPerPixel == 4) {
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+            return false;
+        }
+        drawFrame32(surface, dst.x, dst.y, dst.w / WIDTH, dst.h);
+        if (SDL_MUSTLOCK(surface)) {
+            SDL_UnlockSurface(surface);
+        }
+    } else {
+        drawFrameOther(surface, dst);
+    }
+    return true;
 }
 
 }  // namespace
 
 bool open(const WindowConfig& config, std::string& error) {
     win.config = config;
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The window surface as the system gives it (MIT-SHM under X11), not a
+    // texture of a GL renderer: SDL would pick GL even where GL is a
+    // software rasteriser, which costs several cores for this picture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const bool consoleOnly = noDesktopSession();
+    if (consoleOnly) {
+        // Neither X11 nor Wayland can answer; only the console is left to try,
+        // and trying Wayland would print a complaint of its own.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        fail("SDL video", error);
+        fail(consoleOnly ? std::string("no X11 or Wayland display found") : std::string("SDL video: ") + SDL_GetError(),
+             error);
         return false;
     }
     win.videoUp = true;
+    if (onlyInvisibleVideo()) {
+        fail("no X11 or Wayland display found", error);
+        return false;
+    }
     const uint32_t scale = config.scale != 0 ? config.scale : defaultScale();
     uint32_t flags = SDL_WINDOW_SHOWN;
     if (config.fullscreen) {
@@ -153,49 +209,30 @@ bool open(const WindowConfig& config, std::string& error) {
     win.window = SDL_CreateWindow("softbody", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   WIDTH * static_cast<int>(scale), pictureHeight() * static_cast<int>(scale), flags);
     if (win.window == nullptr) {
-        fail("window", error);
+        fail(std::string("window: ") + SDL_GetError(), error);
         return false;
     }
-    // No vsync: the front end paces the frames itself, at any rate.
-    win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_TARGETTEXTURE);
-    if (win.renderer == nullptr) {
-        win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (win.renderer == nullptr) {
-        fail("renderer", error);
+    win.lastSurface = nullptr;
+    if (!drawWindow()) {
+        fail(std::string("window surface: ") + SDL_GetError(), error);
         return false;
     }
-    win.frameTexture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                         WIDTH, HEIGHT);
-    if (win.frameTexture == nullptr) {
-        fail("texture", error);
-        return false;
-    }
-    SDL_SetTextureScaleMode(win.frameTexture, SDL_ScaleModeNearest);
+    SDL_UpdateWindowSurface(win.window);
     win.presented = 0;
-    draw();
-    SDL_RenderPresent(win.renderer);
     return true;
 }
 
 void close() {
-    if (win.aspectTexture != nullptr) {
-        SDL_DestroyTexture(win.aspectTexture);
-        win.aspectTexture = nullptr;
-    }
-    if (win.frameTexture != nullptr) {
-        SDL_DestroyTexture(win.frameTexture);
-        win.frameTexture = nullptr;
-    }
-    if (win.renderer != nullptr) {
-        SDL_DestroyRenderer(win.renderer);
-        win.renderer = nullptr;
+    if (win.staging != nullptr) {
+        SDL_FreeSurface(win.staging);
+        win.staging = nullptr;
     }
     if (win.window != nullptr) {
         SDL_SetRelativeMouseMode(SDL_FALSE);
         SDL_DestroyWindow(win.window);
         win.window = nullptr;
     }
+    win.lastSurface = nullptr;
     if (win.videoUp) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         SDL_Quit();
@@ -206,13 +243,10 @@ void close() {
 bool isOpen() { return win.window != nullptr; }
 
 void present() {
-    if (win.renderer == nullptr) {
-        return;
+    if (drawWindow()) {
+        SDL_UpdateWindowSurface(win.window);
+        ++win.presented;
     }
-    uploadFrame();
-    draw();
-    SDL_RenderPresent(win.renderer);
-    ++win.presented;
 }
 
 uint64_t presentedFrames() { return win.presented; }
@@ -231,8 +265,8 @@ void toggleFullscreen() {
 void outputSize(int& width, int& height) {
     width = WIDTH;
     height = pictureHeight();
-    if (win.renderer != nullptr) {
-        SDL_GetRendererOutputSize(win.renderer, &width, &height);
+    if (win.window != nullptr) {
+        SDL_GetWindowSizeInPixels(win.window, &width, &height);
     }
 }
 
@@ -240,7 +274,7 @@ void frameRect(int& x, int& y, int& width, int& height) {
     int w = 0;
     int h = 0;
     outputSize(w, h);
-    const int s = fitScale();
+    const int s = fitScale(w, h);
     width = WIDTH * s;
     height = pictureHeight() * s;
     x = (w - width) / 2;
@@ -248,15 +282,15 @@ void frameRect(int& x, int& y, int& width, int& height) {
 }
 
 bool readBack(std::vector<uint32_t>& pixels, int& width, int& height) {
-    if (win.renderer == nullptr) {
+    if (!drawWindow()) {
         return false;
     }
-    uploadFrame();
-    draw();
-    outputSize(width, height);
+    SDL_Surface* surface = SDL_GetWindowSurface(win.window);
+    width = surface->w;
+    height = surface->h;
     pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-    return SDL_RenderReadPixels(win.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
-                                width * static_cast<int>(sizeof(uint32_t))) == 0;
+    return SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
+                             SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) == 0;
 }
 
 void saveNumberedScreenshot() {

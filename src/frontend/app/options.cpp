@@ -1,0 +1,239 @@
+#include "frontend/app/options.h"
+
+#include <filesystem>
+
+namespace app {
+
+namespace {
+
+bool parseWhole(const std::string& s, uint64_t limit, uint64_t& value) {
+    if (s.empty() || s.size() > 20) {
+        return false;
+    }
+    uint64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (v > (limit - digit) / 10) {
+            return false;
+        }
+        v = v * 10 + digit;
+    }
+    value = v;
+    return true;
+}
+
+std::string absoluteFrom(const std::string& base, const std::string& path) {
+    std::filesystem::path p(path);
+    if (p.is_relative()) {
+        p = std::filesystem::path(base) / p;
+    }
+    return p.lexically_normal().string();
+}
+
+struct Parser {
+    int argc;
+    const char* const* argv;
+    int next = 1;
+    std::string& message;
+
+    // The value of an option: the text after '=' in --name=value, or the
+    // next argument.
+    bool value(const std::string& name, const std::string& inlineValue, bool hasInline, std::string& out) {
+        if (hasInline) {
+            out = inlineValue;
+            return true;
+        }
+        if (next >= argc) {
+            message = "softbody: " + name + " needs a value (try --help)";
+            return false;
+        }
+        out = argv[next++];
+        return true;
+    }
+
+    bool number(const std::string& name, const std::string& text, uint64_t lo, uint64_t hi, uint32_t& out) {
+        uint64_t v = 0;
+        if (!parseWhole(text, hi, v) || v < lo) {
+            message = "softbody: " + name + " '" + text + "': expected a whole number from " + std::to_string(lo) +
+                      " to " + std::to_string(hi);
+            return false;
+        }
+        out = static_cast<uint32_t>(v);
+        return true;
+    }
+
+    bool frameFile(const std::string& name, const std::string& text, const std::string& base,
+                   std::vector<FrameFile>& list) {
+        const size_t colon = text.find(':');
+        FrameFile f;
+        uint64_t v = 0;
+        if (colon == std::string::npos || colon + 1 >= text.size() ||
+            !parseWhole(text.substr(0, colon), UINT32_MAX, v)) {
+            message = "softbody: " + name + " '" + text + "': expected N:FILE, N a frame number from 0";
+            return false;
+        }
+        f.frame = static_cast<uint32_t>(v);
+        f.path = absoluteFrom(base, text.substr(colon + 1));
+        list.push_back(f);
+        return true;
+    }
+};
+
+}  // namespace
+
+ParseResult parseOptions(int argc, const char* const* argv, const std::string& defaultDataDir,
+                         AppOptions& options, std::string& message) {
+    AppOptions o;
+    std::error_code ec;
+    o.startDir = std::filesystem::current_path(ec).string();
+    if (ec) {
+        message = "softbody: cannot tell the current directory: " + ec.message();
+        return ParseResult::Error;
+    }
+    o.dataDir = defaultDataDir;
+    Parser p{argc, argv, 1, message};
+    bool wantHelp = false;
+    while (p.next < argc) {
+        const std::string arg = argv[p.next++];
+        std::string name = arg;
+        std::string inlineValue;
+        bool hasInline = false;
+        if (arg.rfind("--", 0) == 0) {
+            const size_t eq = arg.find('=');
+            if (eq != std::string::npos) {
+                name = arg.substr(0, eq);
+                inlineValue = arg.substr(eq + 1);
+                hasInline = true;
+            }
+        }
+        auto flag = [&](bool& target) {
+            if (hasInline) {
+                message = "softbody: " + name + " takes no value";
+                return false;
+            }
+            target = true;
+            return true;
+        };
+        std::string v;
+        bool ok = true;
+        if (name == "--help") {
+            ok = flag(wantHelp);
+        } else if (name == "--headless") {
+            ok = flag(o.headless);
+        } else if (name == "--aspect") {
+            ok = flag(o.aspect);
+        } else if (name == "--fullscreen") {
+            ok = flag(o.fullscreen);
+        } else if (name == "--data") {
+            ok = p.value(name, inlineValue, hasInline, v);
+            if (ok && v.empty()) {
+                message = "softbody: --data needs a directory";
+                ok = false;
+            }
+            if (ok) {
+                o.dataDir = absoluteFrom(o.startDir, v);
+            }
+        } else if (name == "--frames") {
+            ok = p.value(name, inlineValue, hasInline, v) && p.number(name, v, 0, UINT32_MAX, o.frames);
+            o.framesGiven = true;
+        } else if (name == "--fps") {
+            ok = p.value(name, inlineValue, hasInline, v) && p.number(name, v, 0, MAX_FPS, o.fps);
+        } else if (name == "--start-ticks") {
+            ok = p.value(name, inlineValue, hasInline, v) && p.number(name, v, 0, UINT32_MAX, o.startTicks);
+            o.startTicksGiven = true;
+        } else if (name == "--input") {
+            ok = p.value(name, inlineValue, hasInline, v);
+            if (ok && v.empty()) {
+                message = "softbody: --input needs a file";
+                ok = false;
+            }
+            if (ok) {
+                o.inputPath = absoluteFrom(o.startDir, v);
+            }
+        } else if (name == "--screenshot") {
+            ok = p.value(name, inlineValue, hasInline, v) && p.frameFile(name, v, o.startDir, o.screenshots);
+        } else if (name == "--dump") {
+            ok = p.value(name, inlineValue, hasInline, v) && p.frameFile(name, v, o.startDir, o.dumps);
+        } else if (name == "--gif") {
+            ok = p.value(name, inlineValue, hasInline, v);
+            if (ok && v.empty()) {
+                message = "softbody: --gif needs a file";
+                ok = false;
+            }
+            if (ok) {
+                o.gifPath = absoluteFrom(o.startDir, v);
+            }
+        } else if (name == "--scale") {
+            ok = p.value(name, inlineValue, hasInline, v) && p.number(name, v, 1, MAX_SCALE, o.scale);
+        } else {
+            message = "softbody: unknown option '" + arg + "' (try --help)";
+            ok = false;
+        }
+        if (!ok) {
+            return ParseResult::Error;
+        }
+    }
+    if (wantHelp) {
+        return ParseResult::Help;
+    }
+    if (o.headless && o.fps == 0) {
+        message = "softbody: --fps 0 (unpaced) needs the window; headless runs need 1 to " + std::to_string(MAX_FPS);
+        return ParseResult::Error;
+    }
+    if (o.headless && !o.framesGiven) {
+        o.frames = HEADLESS_DEFAULT_FRAMES;
+        o.framesGiven = true;
+    }
+    if (o.framesGiven) {
+        for (const auto* list : {&o.screenshots, &o.dumps}) {
+            for (const FrameFile& f : *list) {
+                if (f.frame >= o.frames) {
+                    const char* which = list == &o.screenshots ? "--screenshot" : "--dump";
+                    message = std::string("softbody: ") + which + " " + std::to_string(f.frame) + ":" + f.path +
+                              ": the run has " + std::to_string(o.frames) + " frames (0 to " +
+                              (o.frames == 0 ? std::string("none") : std::to_string(o.frames - 1)) + ")";
+                    return ParseResult::Error;
+                }
+            }
+        }
+    }
+    options = o;
+    return ParseResult::Run;
+}
+
+const char* usageText() {
+    return "Usage: softbody [options]\n"
+           "The soft-body demo: a springy cube and a flag on a pole.  Mouse motion pushes\n"
+           "the cube; Up and Down move the camera back and forward, keypad + and - raise\n"
+           "and lower it; Esc ends the run.\n"
+           "\n"
+           "  --help               this text\n"
+           "  --data DIR           read the demo's files from DIR (default: the built project's data/)\n"
+           "  --headless           no window: run on a virtual clock (for tests and recordings)\n"
+           "  --frames N           press Esc after the N-th frame (headless default: 700)\n"
+           "  --fps N              frames per second (default 70; 0: unpaced, window only)\n"
+           "  --start-ticks N      BIOS tick count at start; seeds the random generator\n"
+           "                       (headless default 0, window default: ticks since midnight)\n"
+           "  --input FILE         scripted input, one event a line:\n"
+           "                         FRAME key NAME down|up    NAME: esc up down left right\n"
+           "                           kp_plus kp_minus space enter a-z 0xNN grey_up grey_down\n"
+           "                           grey_left grey_right grey_home grey_end grey_pgup\n"
+           "                           grey_pgdn grey_insert grey_delete grey_enter grey_slash\n"
+           "                           grey_ctrl grey_alt\n"
+           "                         FRAME mouse DX DY         mickeys, DY grows downward\n"
+           "                         FRAME buttons MASK        bit 0 left, 1 right, 2 middle\n"
+           "                       blank lines and # comments are skipped; frames count from 0\n"
+           "  --screenshot N:FILE  PNG of frame N as presented (repeatable)\n"
+           "  --dump N:FILE        every point's state and the camera after frame N (repeatable)\n"
+           "  --gif FILE           every presented frame into an animated GIF\n"
+           "Window only:\n"
+           "  --scale N            whole-number window scale (default: largest that fits, up to 4)\n"
+           "  --aspect             4:3 as on a VGA monitor (pixels 1.2 times as tall as wide)\n"
+           "  --fullscreen         start in fullscreen; Alt+Enter toggles it while running\n"
+           "  F12 saves a screenshot (softbody-NNNN.png) into the starting directory.\n";
+}
+
+}  // namespace app

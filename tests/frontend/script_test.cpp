@@ -1,0 +1,197 @@
+#include "frontend/headless/script.h"
+
+#include <fstream>
+
+#include "input/keyboard.h"
+#include "support/machine.h"
+
+namespace {
+
+using headless::EventKind;
+using headless::InputEvent;
+
+struct GoodLine {
+    const char* text;
+    uint32_t frame;
+    EventKind kind;
+    int scan;  // Key
+    bool grey;
+    bool down;
+    int dx;  // Mouse
+    int dy;
+    int mask;  // Buttons
+};
+
+class ScriptLineGood : public ::testing::TestWithParam<GoodLine> {};
+
+TEST_P(ScriptLineGood, ParsesToTheEvent) {
+    const GoodLine& g = GetParam();
+    InputEvent e;
+    bool hasEvent = false;
+    std::string fault;
+    ASSERT_TRUE(headless::parseScriptLine(g.text, e, hasEvent, fault)) << fault;
+    ASSERT_TRUE(hasEvent);
+    EXPECT_EQ(e.frame, g.frame);
+    EXPECT_EQ(e.kind, g.kind);
+    if (g.kind == EventKind::Key) {
+        EXPECT_EQ(e.scan, g.scan);
+        EXPECT_EQ(e.grey, g.grey);
+        EXPECT_EQ(e.down, g.down);
+    } else if (g.kind == EventKind::Mouse) {
+        EXPECT_EQ(e.dx, g.dx);
+        EXPECT_EQ(e.dy, g.dy);
+    } else {
+        EXPECT_EQ(e.mask, g.mask);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, ScriptLineGood,
+    ::testing::Values(GoodLine{"0 key esc down", 0, EventKind::Key, 0x01, false, true, 0, 0, 0},
+                      GoodLine{"12 key up up", 12, EventKind::Key, 0x48, false, false, 0, 0, 0},
+                      GoodLine{"3 key kp_plus down", 3, EventKind::Key, 0x4E, false, true, 0, 0, 0},
+                      GoodLine{"3 key kp_minus up", 3, EventKind::Key, 0x4A, false, false, 0, 0, 0},
+                      GoodLine{"1 key space down", 1, EventKind::Key, 0x39, false, true, 0, 0, 0},
+                      GoodLine{"1 key enter down", 1, EventKind::Key, 0x1C, false, true, 0, 0, 0},
+                      GoodLine{"1 key a down", 1, EventKind::Key, 0x1E, false, true, 0, 0, 0},
+                      GoodLine{"1 key z down", 1, EventKind::Key, 0x2C, false, true, 0, 0, 0},
+                      GoodLine{"1 key 0x48 down", 1, EventKind::Key, 0x48, false, true, 0, 0, 0},
+                      GoodLine{"1 key 0x7F up", 1, EventKind::Key, 0x7F, false, false, 0, 0, 0},
+                      GoodLine{"7 key grey_up down", 7, EventKind::Key, 0x48, true, true, 0, 0, 0},
+                      GoodLine{"7 key grey_right up", 7, EventKind::Key, 0x4D, true, false, 0, 0, 0},
+                      GoodLine{"  4294967295\tkey left down  # late", 4294967295u, EventKind::Key, 0x4B, false,
+                               true, 0, 0, 0},
+                      GoodLine{"5 mouse 10 -3", 5, EventKind::Mouse, 0, false, false, 10, -3, 0},
+                      GoodLine{"5 mouse -32768 +32767", 5, EventKind::Mouse, 0, false, false, -32768, 32767, 0},
+                      GoodLine{"9 buttons 5", 9, EventKind::Buttons, 0, false, false, 0, 0, 5},
+                      GoodLine{"9 buttons 0x3", 9, EventKind::Buttons, 0, false, false, 0, 0, 3}));
+
+class ScriptLineBad : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ScriptLineBad, IsRejectedWithAReason) {
+    InputEvent e;
+    bool hasEvent = true;
+    std::string fault;
+    EXPECT_FALSE(headless::parseScriptLine(GetParam(), e, hasEvent, fault));
+    EXPECT_FALSE(hasEvent);
+    EXPECT_FALSE(fault.empty());
+    EXPECT_EQ(fault.find('\n'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ScriptLineBad,
+                         ::testing::Values("key esc down", "-1 key esc down", "4294967296 key esc down", "1",
+                                           "1 key", "1 key esc", "1 key esc pressed", "1 key Esc down",
+                                           "1 key escape down", "1 key 0x80 down", "1 key 0x100 down",
+                                           "1 key ab down", "1 key esc down extra", "1 mouse 1",
+                                           "1 mouse 1 2 3", "1 mouse 1.5 2", "1 mouse 40000 0", "1 mouse x 0",
+                                           "1 buttons 8", "1 buttons -1", "1 buttons", "1 wheel 3",
+                                           "1x key esc down"));
+
+TEST(ScriptLine, BlankAndCommentLinesHoldNoEvent) {
+    for (const char* text : {"", "   \t ", "# a comment", "   # indented comment"}) {
+        InputEvent e;
+        bool hasEvent = true;
+        std::string fault;
+        EXPECT_TRUE(headless::parseScriptLine(text, e, hasEvent, fault)) << text;
+        EXPECT_FALSE(hasEvent) << text;
+    }
+}
+
+std::string writeScript(const std::string& name, const std::string& text) {
+    const std::string path = scratchDir() + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+TEST(ScriptFile, EventsComeOrderedByFrameThenFileOrder) {
+    const std::string path =
+        writeScript("order.txt", "# script\n5 key up down\n2 mouse 1 1\r\n\n5 key up up\n0 buttons 1\n2 key a down\n");
+    std::vector<InputEvent> events;
+    std::string error;
+    ASSERT_TRUE(headless::loadScript(path, events, error)) << error;
+    ASSERT_EQ(events.size(), 5u);
+    const uint32_t frames[] = {0, 2, 2, 5, 5};
+    const uint32_t lines[] = {6, 3, 7, 2, 5};
+    for (size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].frame, frames[i]) << i;
+        EXPECT_EQ(events[i].line, lines[i]) << i;
+    }
+    EXPECT_TRUE(events[3].down);
+    EXPECT_FALSE(events[4].down);
+}
+
+TEST(ScriptFile, AMalformedLineIsNamedByFileAndNumber) {
+    const std::string path = writeScript("bad.txt", "0 key up down\n\n3 key upp down\n4 key up up\n");
+    std::vector<InputEvent> events;
+    std::string error;
+    EXPECT_FALSE(headless::loadScript(path, events, error));
+    EXPECT_EQ(error.rfind(path + ":3: ", 0), 0u) << error;
+    EXPECT_NE(error.find("upp"), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+}
+
+TEST(ScriptFile, AMissingFileIsNamed) {
+    std::vector<InputEvent> events;
+    std::string error;
+    const std::string path = scratchDir() + "/none.txt";
+    EXPECT_FALSE(headless::loadScript(path, events, error));
+    EXPECT_NE(error.find(path), std::string::npos);
+}
+
+class ScriptDelivery : public MachineTest {
+protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        setKeyboardHandler(1);
+    }
+    void TearDown() override { setKeyboardHandler(0); }
+    // The bytes interrupt 9 will see, in order.
+    std::vector<uint8_t> queued() const {
+        std::vector<uint8_t> bytes;
+        for (uint32_t i = pc::kbc.head; i != pc::kbc.tail; ++i) {
+            bytes.push_back(pc::kbc.queue[i % pc::KbcDevice::QUEUE]);
+        }
+        return bytes;
+    }
+    static InputEvent parse(const char* text) {
+        InputEvent e;
+        bool hasEvent = false;
+        std::string fault;
+        EXPECT_TRUE(headless::parseScriptLine(text, e, hasEvent, fault)) << fault;
+        return e;
+    }
+};
+
+TEST_F(ScriptDelivery, GreyKeysSendTheirE0Prefix) {
+    headless::deliverEvent(parse("0 key grey_up down"));
+    headless::deliverEvent(parse("0 key grey_up up"));
+    EXPECT_EQ(queued(), (std::vector<uint8_t>{0xE0, 0x48, 0xE0, 0xC8}));
+}
+
+TEST_F(ScriptDelivery, PlainKeysSendMakeAndBreak) {
+    headless::deliverEvent(parse("0 key up down"));
+    headless::deliverEvent(parse("0 key 0x4e down"));
+    headless::deliverEvent(parse("0 key up up"));
+    EXPECT_EQ(queued(), (std::vector<uint8_t>{0x48, 0x4E, 0xC8}));
+}
+
+TEST_F(ScriptDelivery, KeysReachKeyDownThroughInterrupt9) {
+    headless::deliverEvent(parse("0 key grey_down down"));
+    pc::serviceInterrupts();
+    EXPECT_EQ(keyDown[0x50], 1);
+    EXPECT_EQ(keyDown[0x60], 0);  // the E0h prefix counts as a release of entry 96
+    headless::deliverEvent(parse("0 key grey_down up"));
+    pc::serviceInterrupts();
+    EXPECT_EQ(keyDown[0x50], 0);
+}
+
+TEST_F(ScriptDelivery, MouseMotionAddsToTheCountersAndButtonsAreSet) {
+    headless::deliverEvent(parse("0 mouse 10 -4"));
+    headless::deliverEvent(parse("0 mouse -3 1"));
+    headless::deliverEvent(parse("0 buttons 6"));
+    EXPECT_EQ(pc::mouse.mickeyX, 7);
+    EXPECT_EQ(pc::mouse.mickeyY, -3);
+    EXPECT_EQ(pc::mouse.buttons, 6);
+}
+
+}  // namespace
