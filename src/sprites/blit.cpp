@@ -93,11 +93,6 @@ void drawBMapRemapped(int16_t slot, int16_t x, int16_t y, int16_t flags, const u
         !cutToScreen(b, x, y, flags, cut)) {
         return;
     }
-    // A copy of entries 1-255, so the loop can look up every byte without
-    // a branch and still never read the caller's entry 0.
-    uint8_t map[256];
-    map[0] = 0;
-    std::memcpy(map + 1, colourMap + 1, 255);
     const int run = cut.c1 - cut.c0;
     const uint8_t* src = b.pixels + cut.r0 * b.width + cut.c0;
     uint8_t* dst = backBuffer + cut.y0 * SCREEN_WIDTH + cut.x0;
@@ -111,17 +106,21 @@ void drawBMapRemapped(int16_t slot, int16_t x, int16_t y, int16_t flags, const u
             uint64_t out;
             std::memcpy(&in, src + i, 8);
             std::memcpy(&out, dst + i, 8);
+            // A transparent byte looks up entry 1 instead of 0 (entry 0 is
+            // never read) and the mask then drops what it found.
             uint64_t mapped = 0;
             for (int k = 0; k < 8; ++k) {
-                mapped |= static_cast<uint64_t>(map[(in >> (8 * k)) & 0xFF]) << (8 * k);
+                const unsigned p = (in >> (8 * k)) & 0xFF;
+                mapped |= static_cast<uint64_t>(colourMap[p | (p == 0)]) << (8 * k);
             }
-            out = mapped | (out & ~opaqueBytes(in));
+            const uint64_t opaque = opaqueBytes(in);
+            out = (mapped & opaque) | (out & ~opaque);
             std::memcpy(dst + i, &out, 8);
         }
         for (; i < run; ++i) {
             const uint8_t p = src[i];
             if (p != 0) {
-                dst[i] = map[p];
+                dst[i] = colourMap[p];
             }
         }
         src += b.width;

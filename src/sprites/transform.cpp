@@ -1,6 +1,7 @@
 #include "sprites/transform.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "display/graphics.h"
@@ -20,14 +21,61 @@ inline uint64_t opaqueBytes(uint64_t x) {
     return (high >> 7) * 0xFF;
 }
 
-// floor(n / d) and ceil(n / d) for d > 0.
-inline int32_t floorDiv(int32_t n, int32_t d) { return n >= 0 ? n / d : -((-n + d - 1) / d); }
-inline int32_t ceilDiv(int32_t n, int32_t d) { return -floorDiv(-n, d); }
+// One destination row of the scaled blitter: dst[i] = src[srcColumn[i]]
+// where that is not 0.  Eight pixels at a time through a 64-bit word and a
+// mask of the opaque bytes, rather than a branch that would mispredict on
+// every hole of the sprite.
+void scaledRow(const uint8_t* src, const int16_t* srcColumn, int columns, uint8_t* dst) {
+    int i = 0;
+    for (; i + 8 <= columns; i += 8) {
+        uint64_t in = 0;
+        for (int k = 0; k < 8; ++k) {
+            in |= static_cast<uint64_t>(src[srcColumn[i + k]]) << (8 * k);
+        }
+        uint64_t out;
+        std::memcpy(&out, dst + i, 8);
+        out = in | (out & ~opaqueBytes(in));
+        std::memcpy(dst + i, &out, 8);
+    }
+    for (; i < columns; ++i) {
+        const uint8_t p = src[srcColumn[i]];
+        if (p != 0) {
+            dst[i] = p;
+        }
+    }
+}
 
-// Narrows [first, end) to the i with lo < a + i * d < hi.  The sums and
-// bounds stay well inside 32 bits: |a| and the bounds are below 2^17 and
-// |d| is at most 255.
-void narrowOpen(int32_t a, int32_t d, int32_t lo, int32_t hi, int32_t& first, int32_t& end) {
+// Division by one step of the rotated blitter's sums, C or S, many times a
+// call: through a 32.32 reciprocal taken once, with the quotient then put
+// right by exact integer tests, so no row needs a divide instruction.
+struct Divisor {
+    int32_t d;     // > 0
+    uint64_t inv;  // floor(2^32 / d)
+};
+
+inline Divisor makeDivisor(int32_t d) { return {d, (uint64_t{1} << 32) / static_cast<uint64_t>(d)}; }
+
+// floor(m / d) for m >= 0 (m below 2^20, so the estimate is off by at most one).
+inline int32_t floorDivNonNegative(int32_t m, const Divisor& v) {
+    int32_t q = static_cast<int32_t>((static_cast<uint64_t>(m) * v.inv) >> 32);
+    while (q * v.d > m) {
+        --q;
+    }
+    while ((q + 1) * v.d <= m) {
+        ++q;
+    }
+    return q;
+}
+
+inline int32_t floorDiv(int32_t n, const Divisor& v) {
+    return n >= 0 ? floorDivNonNegative(n, v) : -floorDivNonNegative(-n + v.d - 1, v);
+}
+inline int32_t ceilDiv(int32_t n, const Divisor& v) { return -floorDiv(-n, v); }
+
+// Narrows [first, end) to the i with lo < a + i * d < hi; v divides by |d|.
+// The sums and bounds stay well inside 32 bits: |a| and the bounds are
+// below 2^17 and |d| is at most 255.
+void narrowOpen(int32_t a, int32_t d, const Divisor& v, int32_t lo, int32_t hi, int32_t& first, int32_t& end) {
     if (d == 0) {
         if (!(lo < a && a < hi)) {
             end = first;
@@ -37,11 +85,11 @@ void narrowOpen(int32_t a, int32_t d, int32_t lo, int32_t hi, int32_t& first, in
     int32_t from;
     int32_t to;
     if (d > 0) {
-        from = floorDiv(lo - a, d) + 1;
-        to = ceilDiv(hi - a, d);
+        from = floorDiv(lo - a, v) + 1;
+        to = ceilDiv(hi - a, v);
     } else {
-        from = floorDiv(a - hi, -d) + 1;
-        to = ceilDiv(a - lo, -d);
+        from = floorDiv(a - hi, v) + 1;
+        to = ceilDiv(a - lo, v);
     }
     first = std::max(first, from);
     end = std::min(end, to);
@@ -72,14 +120,16 @@ void drawRotatedRows(const RotatedRows& g) {
     const int height = g.height;
     const int32_t c = g.c;
     const int32_t s = g.s;
+    const Divisor byC = makeDivisor(c != 0 ? std::abs(c) : 1);
+    const Divisor byS = makeDivisor(s != 0 ? std::abs(s) : 1);
     int32_t rowSx = g.rowSx;
     int32_t rowSy = g.rowSy;
     uint8_t* dst = g.dst;
     for (int v = 0; v < g.count; ++v) {
         int32_t first = 0;
         int32_t end = g.run;
-        narrowOpen(rowSx, c, 0, g.boundX, first, end);
-        narrowOpen(rowSy, -s, 0, g.boundY, first, end);
+        narrowOpen(rowSx, c, byC, 0, g.boundX, first, end);
+        narrowOpen(rowSy, -s, byS, 0, g.boundY, first, end);
         int32_t sx = rowSx + first * c;
         int32_t sy = rowSy - first * s;
         for (int32_t i = first; i < end; ++i) {
@@ -152,6 +202,13 @@ void drawBMapScaled(int16_t slot, int16_t scale, int16_t x, int16_t y) {
         return;
     }
 
+    // At natural size and other steps of one the kept columns are one
+    // contiguous run of the source, which is copied like an unscaled row.
+    bool contiguous = true;
+    for (int i = 1; i < columns && contiguous; ++i) {
+        contiguous = srcColumn[i] == srcColumn[0] + i;
+    }
+
     // Rows the same way with SH and H - 1; a column ends after SH rows.
     const int hm1 = h - 1;
     int rowsDone = 0;
@@ -163,25 +220,14 @@ void drawBMapScaled(int16_t slot, int16_t scale, int16_t x, int16_t y) {
             const int screenRow = y0 + rowsDone;
             if (screenRow >= 0) {
                 uint8_t* dst = backBuffer + screenRow * SCREEN_WIDTH + firstColumn;
-                // Eight pixels at a time through a 64-bit word and a mask of
-                // the opaque bytes, rather than a branch that would
-                // mispredict on every hole of the sprite.
-                int i = 0;
-                for (; i + 8 <= columns; i += 8) {
-                    uint64_t in = 0;
-                    for (int k = 0; k < 8; ++k) {
-                        in |= static_cast<uint64_t>(src[srcColumn[i + k]]) << (8 * k);
+                if (contiguous) {
+                    const uint8_t* run = src + srcColumn[0];
+                    for (int i = 0; i < columns; ++i) {
+                        const uint8_t p = run[i];
+                        dst[i] = p != 0 ? p : dst[i];
                     }
-                    uint64_t out;
-                    std::memcpy(&out, dst + i, 8);
-                    out = in | (out & ~opaqueBytes(in));
-                    std::memcpy(dst + i, &out, 8);
-                }
-                for (; i < columns; ++i) {
-                    const uint8_t p = src[srcColumn[i]];
-                    if (p != 0) {
-                        dst[i] = p;
-                    }
+                } else {
+                    scaledRow(src, srcColumn, columns, dst);
                 }
             }
             ey -= hm1;

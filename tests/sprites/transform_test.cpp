@@ -288,7 +288,7 @@ TEST_F(RotatedTest, EveryRowRunMatchesThePerPixelRule) {
         return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
     };
     std::vector<uint8_t> want(FRAME_SIZE);
-    for (int trial = 0; trial < 400; ++trial) {
+    for (int trial = 0; trial < 1500; ++trial) {
         freeBank();
         const int w = 1 + next(127);
         const int h = 1 + next(127);
@@ -313,6 +313,46 @@ TEST_F(RotatedTest, EveryRowRunMatchesThePerPixelRule) {
         ASSERT_EQ(std::memcmp(backBuffer, want.data(), FRAME_SIZE), 0)
             << "trial " << trial << ": " << w << "x" << h << " at (" << x << ", " << y << ") angle " << angle
             << " flags " << flags << " clip " << left << " " << top << " " << right << " " << bottom;
+    }
+}
+
+// The error sums against their closed form: destination column k shows
+// source column floor((k + 1) W / SW), row j source row
+// floor((j + 1)(H - 1) / SH), inside columns 0-318 and rows 0-198.
+TEST_F(ScaledTest, TheErrorSumsFollowTheirClosedForm) {
+    uint32_t seed = 777;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+    };
+    std::vector<uint8_t> want(FRAME_SIZE);
+    for (int trial = 0; trial < 1500; ++trial) {
+        freeBank();
+        const int w = 1 + next(255);
+        const int h = 1 + next(255);
+        const uint8_t slot = newBMap(static_cast<int16_t>(w), static_cast<int16_t>(h));
+        for (int k = 0; k < w * h; ++k) {
+            bmapTable.pixels[slot][k] = static_cast<uint8_t>(next(4) == 0 ? 0 : 1 + next(255));
+        }
+        const int scale = next(4) == 0 ? 256 : 1 + next(1024);
+        const int x = next(520) - 100;
+        const int y = next(400) - 100;
+        const int sw = (w * scale) >> 8;
+        const int sh = ((h - 1) * scale) >> 8;
+        std::fill(want.begin(), want.end(), 0);
+        for (int j = 0; sh > 0 && j < sh; ++j) {
+            for (int k = 0; k + 1 < sw; ++k) {
+                const int X = x - sw / 2 + k;
+                const int Y = y - sh / 2 + j;
+                if (X < 0 || X > 318 || Y < 0 || Y > 198) continue;
+                const uint8_t p = bmapTable.pixels[slot][((j + 1) * (h - 1) / sh) * w + (k + 1) * w / sw];
+                if (p != 0) want[Y * SCREEN_WIDTH + X] = p;
+            }
+        }
+        fillFrame(0);
+        drawBMapScaled(slot, static_cast<int16_t>(scale), static_cast<int16_t>(x), static_cast<int16_t>(y));
+        ASSERT_EQ(std::memcmp(backBuffer, want.data(), FRAME_SIZE), 0)
+            << "trial " << trial << ": " << w << "x" << h << " scale " << scale << " at (" << x << ", " << y << ")";
     }
 }
 
