@@ -88,7 +88,12 @@ void demoStartup() {
     mouseCall(3, mouseFirst, mouseSecond, mouseThird);
 }
 
-bool demoRunning() { return keyDown[KEY_ESC] == 0; }
+bool demoRunning() {
+    // The loop waits on a key like any polling loop: let the machine
+    // deliver pending keyboard interrupts before the test.
+    pc::poll();
+    return keyDown[KEY_ESC] == 0;
+}
 
 void demoFrame() {
     mouseCall(11, mouseFirst, mouseSecond, mouseThird);

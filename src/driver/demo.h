@@ -11,7 +11,8 @@
 void demoMain();
 
 void demoStartup();
-// True while the Esc entry of keyDown is zero: the test made before each frame.
+// True while the Esc entry of keyDown is zero: the test made before each
+// frame, after one pc::poll so that pending key presses are delivered.
 bool demoRunning();
 void demoFrame();
 // Text mode, handler removed, the statistics lines.
