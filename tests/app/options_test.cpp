@@ -23,6 +23,12 @@ struct BadCase {
     const char* named;  // what the message must name
 };
 
+void PrintTo(const BadCase& b, std::ostream* os) {
+    for (const std::string& a : b.args) {
+        *os << a << ' ';
+    }
+}
+
 class BadOptions : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(BadOptions, AreRefusedWithOneLineNamingTheOption) {

@@ -8,7 +8,7 @@
 #include <numeric>
 #include <sstream>
 
-#include "run_support.h"
+#include "support/child_process.h"
 #include "support/machine.h"
 
 namespace {

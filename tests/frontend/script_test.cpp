@@ -22,6 +22,8 @@ struct GoodLine {
     int mask;  // Buttons
 };
 
+void PrintTo(const GoodLine& g, std::ostream* os) { *os << '"' << g.text << '"'; }
+
 class ScriptLineGood : public ::testing::TestWithParam<GoodLine> {};
 
 TEST_P(ScriptLineGood, ParsesToTheEvent) {

@@ -129,6 +129,8 @@ void pumpEvents() {
     }
 }
 
+void resetInput() { input = InputState{}; }
+
 bool quitRequested() { return input.quit; }
 
 void requestQuit() { input.quit = true; }

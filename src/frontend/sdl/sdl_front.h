@@ -51,6 +51,8 @@ uint32_t ticksSinceMidnight();
 void pumpEvents();
 bool quitRequested();
 void requestQuit();
+// No key held, no button down, no quit asked for: the state of a new window.
+void resetInput();
 
 // Relative mode (pointer hidden and held) on or off.
 void captureMouse(bool on);

@@ -181,6 +181,8 @@ bool drawWindow() {
 
 bool open(const WindowConfig& config, std::string& error) {
     win.config = config;
+    win.nextScreenshot = 1;
+    resetInput();
     // The window surface as the system gives it (MIT-SHM under X11), not a
     // texture of a GL renderer: SDL would pick GL even where GL is a
     // software rasteriser, which costs several cores for this picture.
