@@ -63,8 +63,9 @@ TEST_F(ColourTest, DistanceIsTheSumOfAbsoluteDifferences) {
 
 TEST_F(ColourTest, AgreesWithAPlainSearchOnRandomPalettes) {
     std::mt19937 rng(1234);
-    std::uniform_int_distribution<int> component(0, 63);
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 300; ++round) {
+        // Every third round uses whole bytes, as a raw palette file may hold.
+        std::uniform_int_distribution<int> component(0, round % 3 == 2 ? 255 : 63);
         // Coarse components make ties and exact matches common.
         const int coarse = round % 2 == 0 ? 1 : 16;
         for (RGB& e : workPalette) {
@@ -87,6 +88,21 @@ TEST_F(ColourTest, AgreesWithAPlainSearchOnRandomPalettes) {
             ASSERT_EQ(nearestColour(c), best) << "round " << round;
         }
     }
+}
+
+TEST_F(ColourTest, ComponentsBeyondTheDacRangeStillFindTheNearest) {
+    fillAll({255, 255, 255});
+    // Every entry is 255 or more away from black: 300 is the nearest.
+    workPalette[200] = {100, 100, 100};
+    workPalette[100] = {101, 100, 100};
+    EXPECT_EQ(nearestColour({0, 0, 0}), 200);
+    // 254 away beats 255 away.
+    workPalette[50] = {85, 85, 85};
+    workPalette[60] = {84, 85, 85};
+    EXPECT_EQ(nearestColour({0, 0, 0}), 60);
+    fillAll({255, 255, 255});
+    EXPECT_EQ(nearestColour({0, 0, 0}), 0);
+    EXPECT_EQ(nearestColour({255, 255, 255}), 0);
 }
 
 // --- buildBlendTable -----------------------------------------------------------
