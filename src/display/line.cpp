@@ -22,9 +22,40 @@ void drawLine(uint32_t p1, uint32_t p2, int16_t colour, uint8_t* destination) {
         yStep = -1;
         dy = -dy;
     }
-    // The walk keeps its column and row beside the write position, so a
-    // pixel off the frame is dropped instead of landing in another row or
-    // outside the block.
+    int e = 0;
+    const bool bothInFrame = static_cast<unsigned>(x1) < 320u && static_cast<unsigned>(y1) < 200u &&
+                             static_cast<unsigned>(x2) < 320u && static_cast<unsigned>(y2) < 200u;
+    if (bothInFrame) {
+        // Every pixel of the walk lies between the two ends, so none can
+        // leave the frame: one write position moved by fixed steps.
+        uint8_t* p = destination + y1 * 320 + x1;
+        const int rowStep = 320 * yStep;
+        if (dy < dx) {
+            for (int n = 0; n <= dx; ++n) {
+                *p = c;
+                e += dy;
+                if (e > dx) {
+                    e -= dx;
+                    p += rowStep;
+                }
+                p += xStep;
+            }
+        } else {
+            for (int n = 0; n <= dy; ++n) {
+                *p = c;
+                e += dx;
+                if (e > 0) {
+                    e -= dy;
+                    p += xStep;
+                }
+                p += rowStep;
+            }
+        }
+        return;
+    }
+    // Otherwise the walk keeps its column and row beside the write
+    // position, so a pixel off the frame is dropped instead of landing in
+    // another row or outside the block.
     int x = x1;
     int y = y1;
     auto plot = [&]() {
@@ -32,7 +63,6 @@ void drawLine(uint32_t p1, uint32_t p2, int16_t colour, uint8_t* destination) {
             destination[y * 320 + x] = c;
         }
     };
-    int e = 0;
     if (dy < dx) {
         for (int n = 0; n <= dx; ++n) {
             plot();

@@ -18,6 +18,37 @@ inline bool inFrame(int x, int y) {
            static_cast<unsigned>(y) < static_cast<unsigned>(SCREEN_HEIGHT);
 }
 
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+
+// n bytes of c from p.  Rows are short (320 bytes at most), so the call
+// and set-up of memset cost as much as the stores; this writes 16 bytes at
+// a time and ends with one store that overlaps the last, never past p + n.
+inline void fillSpan(uint8_t* p, uint8_t c, int n) {
+    if (n >= 16) {
+        Bytes16 v;
+        std::memset(&v, c, sizeof v);
+        int i = 0;
+        for (; i + 16 <= n; i += 16) {
+            std::memcpy(p + i, &v, 16);
+        }
+        if (i < n) {
+            std::memcpy(p + n - 16, &v, 16);
+        }
+    } else if (n >= 8) {
+        const uint64_t w = 0x0101010101010101ull * c;
+        std::memcpy(p, &w, 8);
+        std::memcpy(p + n - 8, &w, 8);
+    } else if (n >= 4) {
+        const uint32_t w = 0x01010101u * c;
+        std::memcpy(p, &w, 4);
+        std::memcpy(p + n - 4, &w, 4);
+    } else {
+        for (int i = 0; i < n; ++i) {
+            p[i] = c;
+        }
+    }
+}
+
 // Row y from x1 to x2 inclusive, cut to the frame.
 inline void fillRow(int y, int x1, int x2, uint8_t c) {
     if (static_cast<unsigned>(y) >= static_cast<unsigned>(SCREEN_HEIGHT)) {
@@ -30,7 +61,7 @@ inline void fillRow(int y, int x1, int x2, uint8_t c) {
         x2 = SCREEN_WIDTH - 1;
     }
     if (x1 <= x2) {
-        std::memset(backBuffer + y * SCREEN_WIDTH + x1, c, static_cast<size_t>(x2 - x1 + 1));
+        fillSpan(backBuffer + y * SCREEN_WIDTH + x1, c, x2 - x1 + 1);
     }
 }
 
@@ -79,15 +110,15 @@ void fillRect(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
     if (top > bottom || left > right) {
         return;
     }
-    const size_t count = static_cast<size_t>(right - left + 1);
+    const int count = right - left + 1;
     uint8_t* p = backBuffer + top * SCREEN_WIDTH + left;
-    if (count == static_cast<size_t>(SCREEN_WIDTH)) {
+    if (count == SCREEN_WIDTH) {
         // Whole rows are one contiguous block.
-        std::memset(p, c, count * static_cast<size_t>(bottom - top + 1));
+        std::memset(p, c, static_cast<size_t>(count) * static_cast<size_t>(bottom - top + 1));
         return;
     }
     for (int y = top; y <= bottom; ++y, p += SCREEN_WIDTH) {
-        std::memset(p, c, count);
+        fillSpan(p, c, count);
     }
 }
 

@@ -137,6 +137,19 @@ TEST_F(PrimitivesTest, FilledRectangleRowsAndColumnsInclusive) {
     EXPECT_EQ(frame()[64000], 0);
 }
 
+TEST_F(PrimitivesTest, FilledRowsOfEveryShortWidthStopAtTheirEnds) {
+    for (int w = 1; w <= 40; ++w) {
+        for (int x : {0, 3, 280}) {
+            std::memset(frame(), 0, FRAME_SIZE);
+            fillRect(static_cast<int16_t>(x), 7, static_cast<int16_t>(x + w - 1), 8, 5);
+            ASSERT_EQ(drawn(), block(x, 7, x + w - 1, 8)) << "width " << w << " from " << x;
+            std::memset(frame(), 0, FRAME_SIZE);
+            drawRect(static_cast<int16_t>(x), 7, static_cast<int16_t>(x + w - 1), 7, 5);
+            ASSERT_EQ(drawn(), block(x, 7, x + w - 1, 7)) << "width " << w << " from " << x;
+        }
+    }
+}
+
 TEST_F(PrimitivesTest, FilledRectangleNothingWhenUpsideDownOrBackwards) {
     fillRect(10, 11, 12, 10, 2);
     fillRect(12, 10, 10, 11, 2);
