@@ -5,6 +5,7 @@
 
 #include "display/graphics.h"
 #include "sprites/bank.h"
+#include "sprites/row_ops.h"
 
 namespace {
 
@@ -15,13 +16,6 @@ struct ScreenCut {
     int c0, c1;
     int r0, r1;
 };
-
-// 0xFF in every byte of x that is not 0, 0 elsewhere.
-inline uint64_t opaqueBytes(uint64_t x) {
-    constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
-    const uint64_t high = (((x & LOW7) + LOW7) | x) & ~LOW7;  // bit 7 of each non-zero byte
-    return (high >> 7) * 0xFF;
-}
 
 // Places the bitmap by the flags and cuts it to columns 0-319 and rows
 // 0-199.  False when nothing is left.
@@ -75,12 +69,7 @@ void drawBMap(int16_t slot, int16_t x, int16_t y, int16_t flags) {
     const uint8_t* src = b.pixels + cut.r0 * b.width + cut.c0;
     uint8_t* dst = backBuffer + cut.y0 * SCREEN_WIDTH + cut.x0;
     for (int r = cut.r0; r < cut.r1; ++r) {
-        // Written as a select over the whole run so the compiler can do it
-        // many bytes at a time; a transparent byte stores back what was there.
-        for (int i = 0; i < run; ++i) {
-            const uint8_t p = src[i];
-            dst[i] = p != 0 ? p : dst[i];
-        }
+        sprite_rows::copyKeyed(dst, src, run);
         src += b.width;
         dst += SCREEN_WIDTH;
     }
@@ -93,36 +82,16 @@ void drawBMapRemapped(int16_t slot, int16_t x, int16_t y, int16_t flags, const u
         !cutToScreen(b, x, y, flags, cut)) {
         return;
     }
+    // Entries 1-255 copied, so that the loop may look up every byte
+    // without a branch and the caller's entry 0 is still never read.
+    uint8_t map[256];
+    map[0] = 0;
+    std::memcpy(map + 1, colourMap + 1, 255);
     const int run = cut.c1 - cut.c0;
     const uint8_t* src = b.pixels + cut.r0 * b.width + cut.c0;
     uint8_t* dst = backBuffer + cut.y0 * SCREEN_WIDTH + cut.x0;
     for (int r = cut.r0; r < cut.r1; ++r) {
-        // Eight pixels at a time through one 64-bit word and a mask of the
-        // opaque bytes, rather than a branch per pixel: holes in a sprite
-        // come in no order a branch predictor could follow.
-        int i = 0;
-        for (; i + 8 <= run; i += 8) {
-            uint64_t in;
-            uint64_t out;
-            std::memcpy(&in, src + i, 8);
-            std::memcpy(&out, dst + i, 8);
-            // A transparent byte looks up entry 1 instead of 0 (entry 0 is
-            // never read) and the mask then drops what it found.
-            uint64_t mapped = 0;
-            for (int k = 0; k < 8; ++k) {
-                const unsigned p = (in >> (8 * k)) & 0xFF;
-                mapped |= static_cast<uint64_t>(colourMap[p | (p == 0)]) << (8 * k);
-            }
-            const uint64_t opaque = opaqueBytes(in);
-            out = (mapped & opaque) | (out & ~opaque);
-            std::memcpy(dst + i, &out, 8);
-        }
-        for (; i < run; ++i) {
-            const uint8_t p = src[i];
-            if (p != 0) {
-                dst[i] = colourMap[p];
-            }
-        }
+        sprite_rows::remapKeyed(dst, src, map, run);
         src += b.width;
         dst += SCREEN_WIDTH;
     }

@@ -6,6 +6,7 @@
 
 #include "display/graphics.h"
 #include "sprites/bank.h"
+#include "sprites/row_ops.h"
 #include "sprites/trig.h"
 
 namespace {
@@ -13,37 +14,6 @@ namespace {
 // The scaled blitter's window: columns 0-318, rows 0-198.
 constexpr int SCALED_LAST_COLUMN = SCREEN_WIDTH - 2;
 constexpr int SCALED_LAST_ROW = SCREEN_HEIGHT - 2;
-
-// 0xFF in every byte of x that is not 0, 0 elsewhere.
-inline uint64_t opaqueBytes(uint64_t x) {
-    constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
-    const uint64_t high = (((x & LOW7) + LOW7) | x) & ~LOW7;  // bit 7 of each non-zero byte
-    return (high >> 7) * 0xFF;
-}
-
-// One destination row of the scaled blitter: dst[i] = src[srcColumn[i]]
-// where that is not 0.  Eight pixels at a time through a 64-bit word and a
-// mask of the opaque bytes, rather than a branch that would mispredict on
-// every hole of the sprite.
-void scaledRow(const uint8_t* src, const int16_t* srcColumn, int columns, uint8_t* dst) {
-    int i = 0;
-    for (; i + 8 <= columns; i += 8) {
-        uint64_t in = 0;
-        for (int k = 0; k < 8; ++k) {
-            in |= static_cast<uint64_t>(src[srcColumn[i + k]]) << (8 * k);
-        }
-        uint64_t out;
-        std::memcpy(&out, dst + i, 8);
-        out = in | (out & ~opaqueBytes(in));
-        std::memcpy(dst + i, &out, 8);
-    }
-    for (; i < columns; ++i) {
-        const uint8_t p = src[srcColumn[i]];
-        if (p != 0) {
-            dst[i] = p;
-        }
-    }
-}
 
 // Division by one step of the rotated blitter's sums, C or S, many times a
 // call: through a 32.32 reciprocal taken once, with the quotient then put
@@ -141,11 +111,7 @@ void drawRotatedRows(const RotatedRows& g) {
             if (MIRROR_Y) {
                 row = height - 1 - row;
             }
-            // A mask rather than a branch, which would mispredict on every
-            // hole of the sprite.
-            const uint8_t p = pixels[row * width + col];
-            const uint8_t keep = static_cast<uint8_t>((p != 0) - 1);
-            dst[i] = static_cast<uint8_t>(p | (dst[i] & keep));
+            dst[i] = sprite_rows::keyed(pixels[row * width + col], dst[i]);
             sx += c;
             sy -= s;
         }
@@ -221,13 +187,9 @@ void drawBMapScaled(int16_t slot, int16_t scale, int16_t x, int16_t y) {
             if (screenRow >= 0) {
                 uint8_t* dst = backBuffer + screenRow * SCREEN_WIDTH + firstColumn;
                 if (contiguous) {
-                    const uint8_t* run = src + srcColumn[0];
-                    for (int i = 0; i < columns; ++i) {
-                        const uint8_t p = run[i];
-                        dst[i] = p != 0 ? p : dst[i];
-                    }
+                    sprite_rows::copyKeyed(dst, src + srcColumn[0], columns);
                 } else {
-                    scaledRow(src, srcColumn, columns, dst);
+                    sprite_rows::gatherKeyed(dst, src, srcColumn, columns);
                 }
             }
             ey -= hm1;
