@@ -1,0 +1,235 @@
+// picture_example: a program built on the toolkit the way an outside one
+// would be.  It loads a 320x200 PCX picture, makes the picture's colours
+// the palette, draws every primitive over it and a strip of blend-table
+// colours under it, and shows the frame in a window, or writes it to a PNG.
+//
+//   picture_example [--headless] [--screenshot FILE.png] PICTURE.pcx
+//
+// In the window, Esc or closing the window ends it.  The blend table takes
+// a moment to build; Esc during the build ends the program at once, as the
+// toolkit's builder does.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "display/draw.h"
+#include "display/graphics.h"
+#include "frontend/headless/headless_host.h"
+#include "frontend/headless/screenshot.h"
+#include "input/keyboard.h"
+#include "palette/colour.h"
+#include "palette/palette.h"
+#include "palette/pcx.h"
+#include "platform/host.h"
+#include "platform/pc.h"
+#ifdef PICTURE_EXAMPLE_WINDOW
+#include "frontend/sdl/sdl_front.h"
+#endif
+
+namespace {
+
+bool windowMode = false;
+
+[[noreturn]] void usage(const char* problem) {
+    if (problem != nullptr) {
+        std::fprintf(stderr, "picture_example: %s\n", problem);
+    }
+    std::fprintf(stderr, "usage: picture_example [--headless] [--screenshot FILE.png] PICTURE.pcx\n");
+    std::exit(2);
+}
+
+int16_t colourOf(uint8_t red, uint8_t green, uint8_t blue) { return nearestColour(RGB{red, green, blue}); }
+
+// Everything the toolkit draws, over the picture.
+void drawPrimitives() {
+    const int16_t white = colourOf(63, 63, 63);
+    const int16_t black = colourOf(0, 0, 0);
+    const int16_t red = colourOf(63, 8, 8);
+    const int16_t yellow = colourOf(63, 56, 10);
+
+    // A frame around the whole picture, one pixel in.
+    drawRect(1, 1, 318, 198, white);
+
+    // A burst of lines through every octant, and a pixel grid beside it.
+    const int16_t cx = 70;
+    const int16_t cy = 60;
+    for (int i = 0; i < 16; ++i) {
+        static const int16_t ends[16][2] = {{40, 0},  {37, 15}, {28, 28}, {15, 37}, {0, 40},    {-15, 37},
+                                            {-28, 28}, {-37, 15}, {-40, 0}, {-37, -15}, {-28, -28}, {-15, -37},
+                                            {0, -40}, {15, -37}, {28, -28}, {37, -15}};
+        drawLine(packPoint(cx, cy), packPoint(static_cast<int16_t>(cx + ends[i][0]), static_cast<int16_t>(cy + ends[i][1])),
+                 i % 2 ? yellow : white, backBuffer);
+    }
+    for (int16_t y = 24; y <= 96; y += 4) {
+        for (int16_t x = 120; x <= 150; x += 4) {
+            putPixel(x, y, white);
+        }
+    }
+
+    // Rings around the sun, and one cut by a clip rectangle.
+    drawCircle(246, 38, 22, yellow);
+    drawCircle(246, 38, 30, red);
+    setClipRect(170, 10, 236, 100);
+    drawCircle(200, 60, 34, white);
+    setClipRect(0, 0, 319, 199);
+
+    // Filled and outlined boxes with vertical ticks.
+    fillRect(170, 110, 219, 139, red);
+    drawRect(168, 108, 221, 141, black);
+    drawRect(228, 108, 301, 141, white);
+    for (int16_t x = 232; x <= 298; x += 6) {
+        drawVLine(x, 112, static_cast<int16_t>(x % 12 == 4 ? 137 : 125), yellow);
+    }
+}
+
+// Rows of the blend table: each palette entry's 31 mixes toward white
+// (nearest first), left to right from the entry's own colour.
+void drawBlendStrip() {
+    const RGB target{63, 63, 63};
+    buildBlendTable(target);
+    const int16_t top = 150;
+    const int16_t rowHeight = 5;
+    const int16_t step = 9;
+    fillRect(6, top - 3, 6 + 31 * step + 4, top + 8 * rowHeight + 2, colourOf(0, 0, 0));
+    // Eight entries spread over the picture's colours.
+    const RGB samples[8] = {{63, 63, 63}, {63, 56, 10}, {63, 40, 20}, {30, 45, 60},
+                            {10, 30, 55}, {20, 50, 10}, {45, 40, 35}, {63, 20, 20}};
+    for (int r = 0; r < 8; ++r) {
+        int k = nearestColour(samples[r]);
+        if (k > BLEND_ROWS - 1) {
+            k = BLEND_ROWS - 1;  // entries 254 and 255 have no row
+        }
+        const uint8_t* row = blendTable + BLEND_BASE + BLEND_ROW_STRIDE * k + 1;  // steps 31 down to 1
+        const auto y = static_cast<int16_t>(top + r * rowHeight);
+        for (int j = 0; j < 31; ++j) {
+            const auto x = static_cast<int16_t>(8 + (30 - j) * step);  // step 1 on the left
+            fillRect(x, y, static_cast<int16_t>(x + step - 1), static_cast<int16_t>(y + rowHeight - 2), row[j]);
+        }
+    }
+}
+
+}  // namespace
+
+// The host operations go to the front end this run chose.
+namespace host {
+
+void poll() {
+#ifdef PICTURE_EXAMPLE_WINDOW
+    if (windowMode) {
+        sdlfront::hostPoll();
+        return;
+    }
+#endif
+    headless::hostPoll();
+}
+
+void exit(int status) {
+#ifdef PICTURE_EXAMPLE_WINDOW
+    if (windowMode) {
+        sdlfront::hostExit(status);
+    }
+#endif
+    headless::hostExit(status);
+}
+
+}  // namespace host
+
+int main(int argc, char** argv) {
+    bool headlessRun = false;
+    std::string screenshot;
+    std::string picturePath;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--headless") {
+            headlessRun = true;
+        } else if (arg == "--screenshot") {
+            if (i + 1 >= argc) {
+                usage("--screenshot needs a file name");
+            }
+            screenshot = argv[++i];
+        } else if (arg == "--help" || arg == "-h") {
+            usage(nullptr);
+        } else if (!arg.empty() && arg[0] == '-') {
+            usage(("unknown option " + arg).c_str());
+        } else if (picturePath.empty()) {
+            picturePath = arg;
+        } else {
+            usage("only one picture");
+        }
+    }
+    if (picturePath.empty()) {
+        usage("no picture named");
+    }
+#ifndef PICTURE_EXAMPLE_WINDOW
+    headlessRun = true;
+#endif
+    if (!screenshot.empty() && !headlessRun) {
+        usage("--screenshot needs --headless");
+    }
+    if (std::FILE* f = std::fopen(picturePath.c_str(), "rb")) {
+        std::fclose(f);
+    } else {
+        std::fprintf(stderr, "picture_example: cannot open %s\n", picturePath.c_str());
+        return 1;
+    }
+
+    headless::start(0);
+#ifdef PICTURE_EXAMPLE_WINDOW
+    if (!headlessRun) {
+        std::string error;
+        if (!sdlfront::open(sdlfront::WindowConfig{}, error)) {
+            std::fprintf(stderr, "picture_example: %s\n", error.c_str());
+            return 2;
+        }
+        windowMode = true;
+        sdlfront::startClock(sdlfront::ticksSinceMidnight());
+    }
+#endif
+
+    startGraphics();
+    Picture picture{};
+    allocPicture(picture);
+    if (picture.pixels == nullptr) {
+        stopGraphics();
+        host::exit(1);
+    }
+    loadPcx(picturePath.c_str(), picture, 1);  // the picture's palette to the DAC
+    // ... and to the working palette, which the colour matching searches.
+    std::memcpy(workPalette, picture.palette, sizeof workPalette);
+    showPicture(picture);
+    freePicture(picture);
+
+    drawPrimitives();
+    drawBlendStrip();
+    presentFrame();
+
+#ifdef PICTURE_EXAMPLE_WINDOW
+    if (windowMode) {
+        sdlfront::startPacing(30);
+        for (;;) {
+            pc::poll();
+            if (sdlfront::quitRequested() || keyDown[KEY_ESC] != 0) {
+                break;
+            }
+            sdlfront::present();
+            sdlfront::waitForNextFrame();
+        }
+        stopGraphics();
+        std::printf("\n");
+        sdlfront::close();
+        return 0;
+    }
+#endif
+    int status = 0;
+    if (!screenshot.empty()) {
+        std::string error;
+        if (!headless::writeFramePng(screenshot, false, error)) {
+            std::fprintf(stderr, "picture_example: %s\n", error.c_str());
+            status = 1;
+        }
+    }
+    stopGraphics();
+    std::printf("\n");
+    return status;
+}
