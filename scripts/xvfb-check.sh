@@ -7,7 +7,8 @@
 #  - mouse motion injected through the X server (xdotool) moves the cube:
 #    the state after the run differs from a headless run of the same frames,
 #    which a window run without input matches exactly;
-#  - Esc pressed through the X server ends a run with the statistics;
+#  - Esc pressed through the X server, and Ctrl+C (SIGINT) from the
+#    terminal, each end a run with the statistics;
 #  - the printed frame rate at the default --fps 70 is within 5 % of 70.
 #
 #   scripts/xvfb-check.sh             the check (about 5 s of demo)
@@ -115,6 +116,18 @@ demo_pid=
 grep -q "Shutting Down..." "$out/esc.txt" && grep -q "Frames Per Second: " "$out/esc.txt" \
   || fail "no statistics after Esc"
 echo "xvfb-check: Esc ended the run: $(tail -c 200 "$out/esc.txt" | tr '\n' ' ' | sed 's/.*Shutting/Shutting/')"
+
+# Ctrl+C in the terminal ends a run as Esc does.  A script's background job
+# starts with SIGINT ignored; env gives it the default back, as a terminal
+# would have it.
+env --default-signal=INT "$build/softbody" --scale 1 >"$out/sigint.txt" 2>&1 &
+demo_pid=$!
+sleep 1.5
+kill -INT "$demo_pid"
+wait "$demo_pid" || fail "the run ended by SIGINT failed"
+demo_pid=
+grep -q "Frames Per Second: " "$out/sigint.txt" || fail "no statistics after SIGINT"
+echo "xvfb-check: SIGINT ended the run: $(tail -c 200 "$out/sigint.txt" | tr '\n' ' ' | sed 's/.*Shutting/Shutting/')"
 
 if [ "$measure" -eq 1 ]; then
   /usr/bin/time -f "%e s elapsed, %U s user, %S s system, %P CPU" -o "$out/time.txt" \

@@ -193,6 +193,22 @@ TEST_F(Window, KeysBecomeSetOneBytesAndTheHostKeepsF12AndAltEnter) {
     EXPECT_TRUE(fs::exists(dir + "/softbody-0001.png"));
 }
 
+TEST_F(Window, TypematicRepeatsSendTheMakeCodeAgain) {
+    open();
+    pushKey(SDL_SCANCODE_DOWN, true);
+    for (int i = 0; i < 2; ++i) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.repeat = 1;
+        e.key.keysym.scancode = SDL_SCANCODE_DOWN;
+        SDL_PushEvent(&e);
+    }
+    pushKey(SDL_SCANCODE_DOWN, false);
+    sdlfront::pumpEvents();
+    EXPECT_EQ(queued(), (std::vector<uint8_t>{0xE0, 0x50, 0xE0, 0x50, 0xE0, 0x50, 0xE0, 0xD0}));
+}
+
 TEST_F(Window, F12NumbersItsScreenshotsAndPrintsTheName) {
     open();
     pc::setVideoMode(0x13);
