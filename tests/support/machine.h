@@ -33,10 +33,21 @@ public:
         std::fflush(stdout);
         ::testing::internal::CaptureStdout();
     }
+    ~StdoutCapture() {
+        if (!taken_) {
+            take();
+        }
+    }
+    StdoutCapture(const StdoutCapture&) = delete;
+    StdoutCapture& operator=(const StdoutCapture&) = delete;
     std::string take() {
         std::fflush(stdout);
+        taken_ = true;
         return ::testing::internal::GetCapturedStdout();
     }
+
+private:
+    bool taken_ = false;
 };
 
 // A scratch directory of its own for each test, made empty.
