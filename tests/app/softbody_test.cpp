@@ -126,6 +126,16 @@ TEST(Softbody, EscFromTheScriptEndsTheRunBeforeItsFrame) {
     EXPECT_NE(r.out.find("\nFrames: 20\nClicks: 5\n"), std::string::npos) << r.out;
 }
 
+TEST(Softbody, AFileForAFrameTheRunNeverReachedIsReported) {
+    const std::string dir = scratchDir();
+    writeWholeFileOrFail(dir + "/esc.txt", "20 key esc down\n");
+    const ChildRun r =
+        runSoftbody(dir, {"--headless", "--frames", "100", "--input", "esc.txt", "--screenshot", "50:late.png"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(dir + "/late.png: not written, the run ended after 20 frames"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir + "/late.png"));
+}
+
 TEST(Softbody, NoFramesAtAll) {
     const ChildRun r = runSoftbody(scratchDir(), {"--headless", "--frames", "0"});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -73,6 +73,18 @@ void recordFrame(uint32_t frame) {
     headless::gifAddFrame(pc::clock.nanos);
 }
 
+// Files asked for frames the run never reached (Esc came sooner).
+void reportUnreached(uint32_t framesRun) {
+    for (const auto* list : {&run.options->screenshots, &run.options->dumps}) {
+        for (const FrameFile& f : *list) {
+            if (f.frame >= framesRun) {
+                reportFailure(f.path + ": not written, the run ended after " + std::to_string(framesRun) +
+                              " frames");
+            }
+        }
+    }
+}
+
 // Checks that need nothing started; false with the reason printed.
 bool prepare(const AppOptions& o) {
     std::string error;
@@ -177,6 +189,7 @@ int runDemo(const AppOptions& o) {
     }
     demoShutdown();
     headless::setFinisher(nullptr);
+    reportUnreached(frame);
     if (!headless::gifFinish(pc::clock.nanos, error)) {
         reportFailure(error);
     }
