@@ -82,16 +82,13 @@ void drawBMapRemapped(int16_t slot, int16_t x, int16_t y, int16_t flags, const u
         !cutToScreen(b, x, y, flags, cut)) {
         return;
     }
-    // Entries 1-255 copied, so that the loop may look up every byte
-    // without a branch and the caller's entry 0 is still never read.
-    uint8_t map[256];
-    map[0] = 0;
-    std::memcpy(map + 1, colourMap + 1, 255);
+    // The loop looks up every byte, transparent ones too, and drops what
+    // entry 0 gives: entry 0 is read but never drawn.
     const int run = cut.c1 - cut.c0;
     const uint8_t* src = b.pixels + cut.r0 * b.width + cut.c0;
     uint8_t* dst = backBuffer + cut.y0 * SCREEN_WIDTH + cut.x0;
     for (int r = cut.r0; r < cut.r1; ++r) {
-        sprite_rows::remapKeyed(dst, src, map, run);
+        sprite_rows::remapKeyed(dst, src, colourMap, run);
         src += b.width;
         dst += SCREEN_WIDTH;
     }

@@ -16,7 +16,8 @@ constexpr int16_t BMAP_BASE = 2;    // the sprite stands on (x, y): x -= width /
 // outside 0-254 or a missing back buffer draws nothing.
 void drawBMap(int16_t slot, int16_t x, int16_t y, int16_t flags);
 
-// The same, with every drawn source colour p stored as colourMap[p]; the
-// transparency test is on the source byte, so a map entry of 0 draws 0.
-// A null colourMap draws nothing.
+// The same, with every drawn source colour p stored as colourMap[p], a
+// table of 256 entries; the transparency test is on the source byte, so a
+// map entry of 0 draws 0, and entry 0 is never drawn.  A null colourMap
+// draws nothing.
 void drawBMapRemapped(int16_t slot, int16_t x, int16_t y, int16_t flags, const uint8_t* colourMap);

@@ -73,8 +73,7 @@ inline void gatherKeyed(uint8_t* __restrict dst, const uint8_t* __restrict src, 
 }
 
 // dst[i] = map[src[i]] where src[i] is not 0, for i < n.  map[0] is read
-// (and its value dropped) for transparent bytes, so callers pass a table of
-// their own whose entry 0 may be anything.
+// for transparent bytes and its value dropped, so it may hold anything.
 inline void remapKeyed(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint8_t* map, int n) {
     int i = 0;
     for (; i + 8 <= n; i += 8) {

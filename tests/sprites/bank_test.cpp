@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,8 @@ struct Cut {
     std::size_t length;  // bytes kept of the four-slot file
     int whole;           // slots that load
 };
+
+void PrintTo(const Cut& c, std::ostream* os) { *os << c.name; }
 
 class BankCutTest : public BankTest, public ::testing::WithParamInterface<Cut> {};
 

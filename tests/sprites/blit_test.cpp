@@ -1,6 +1,7 @@
 #include "sprites/blit.h"
 
 #include <initializer_list>
+#include <ostream>
 
 #include "sprite_fixture.h"
 
@@ -16,6 +17,8 @@ struct Placement {
     int left, right, top, bottom;  // left > right: nothing drawn
     int c0, r0;
 };
+
+void PrintTo(const Placement& c, std::ostream* os) { *os << c.w << "x" << c.h << " at (" << c.x << ", " << c.y << ") flags " << c.flags; }
 
 class PlacementTest : public BlitTest, public ::testing::WithParamInterface<Placement> {};
 
@@ -84,7 +87,7 @@ TEST_F(BlitTest, RemappedDrawsTheMapEntryAndTestsTheSourceByte) {
     bmapTable.pixels[slot][5] = 7;  // (2, 1) maps to 0
     uint8_t map[256];
     for (int p = 0; p < 256; ++p) map[p] = static_cast<uint8_t>(255 - p);
-    map[0] = 99;  // never read
+    map[0] = 99;  // never drawn
     map[7] = 0;
     fillFrame(200);
     drawBMapRemapped(slot, 317, 198, 0, map);

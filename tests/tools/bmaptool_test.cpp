@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,8 @@ struct BadCall {
     std::string args;       // $ stands for the scratch directory
     std::string complaint;  // part of the one line on standard error
 };
+
+void PrintTo(const BadCall& c, std::ostream* os) { *os << c.name; }
 
 class BmaptoolRefusesTest : public BmaptoolTest, public ::testing::WithParamInterface<BadCall> {};
 
