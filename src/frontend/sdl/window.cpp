@@ -268,7 +268,14 @@ void outputSize(int& width, int& height) {
     width = WIDTH;
     height = pictureHeight();
     if (win.window != nullptr) {
-        SDL_GetWindowSizeInPixels(win.window, &width, &height);
+        // The surface is what gets drawn; its size is the window's in pixels.
+        const SDL_Surface* surface = SDL_GetWindowSurface(win.window);
+        if (surface != nullptr) {
+            width = surface->w;
+            height = surface->h;
+        } else {
+            SDL_GetWindowSize(win.window, &width, &height);
+        }
     }
 }
 
