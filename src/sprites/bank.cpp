@@ -58,6 +58,10 @@ uint8_t newBMap(int16_t width, int16_t height) {
 }
 
 void saveBank(const char* fileName) {
+    if (fileName == nullptr || fileName[0] == '\0') {
+        std::printf("\ncouldn't create ");  // no name: no file can be made
+        return;
+    }
     std::string bytes(reinterpret_cast<const char*>(bmapTable.size), sizeof bmapTable.size);
     for (int i = 0; i < MAX_BMAPS && bmapTable.pixels[i] != nullptr; ++i) {
         const std::size_t n = static_cast<std::size_t>(bmapTable.size[i].width) * bmapTable.size[i].height;
@@ -68,7 +72,8 @@ void saveBank(const char* fileName) {
 }
 
 void loadBank(const char* fileName) {
-    std::FILE* f = std::fopen(fileName, "rb");
+    // No name is a file that is not there.
+    std::FILE* f = fileName != nullptr ? std::fopen(fileName, "rb") : nullptr;
     if (f == nullptr) {
         pc::setVideoMode(3);
         setKeyboardHandler(0);

@@ -297,6 +297,14 @@ TEST_F(BankTest, SaveReportsAFileItCannotCreate) {
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+TEST_F(BankTest, NoFileNameIsAFileThatCannotBeHad) {
+    StdoutCapture out;
+    saveBank(nullptr);
+    saveBank("");
+    EXPECT_EQ(out.take(), "\ncouldn't create \ncouldn't create ");
+    EXPECT_EXIT(loadBank(nullptr), ::testing::ExitedWithCode(1), "");
+}
+
 TEST_F(BankTest, AFailedSaveLeavesTheOldFileAsItWas) {
     const std::string dir = scratchDir();
     const std::string file = dir + "/keep.bnk";
