@@ -1,7 +1,10 @@
 #include "frontend/headless/gif_recorder.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -115,9 +118,18 @@ bool gifStart(const std::string& path, std::string& error) {
     }
     rec.path = path;
     rec.partPath = path + ".part";
+    // Opened here rather than by giflib, which would make the file readable
+    // by its owner only.
+    const int fd = ::open(rec.partPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) {
+        error = path + ": cannot create the GIF: " + std::strerror(errno);
+        return false;
+    }
     int status = 0;
-    rec.file = EGifOpenFileName(rec.partPath.c_str(), false, &status);
+    rec.file = EGifOpenFileHandle(fd, &status);
     if (rec.file == nullptr) {
+        ::close(fd);
+        std::remove(rec.partPath.c_str());
         error = path + ": cannot create the GIF: " + GifErrorString(status);
         return false;
     }
