@@ -302,7 +302,12 @@ TEST_F(BankTest, NoFileNameIsAFileThatCannotBeHad) {
     saveBank(nullptr);
     saveBank("");
     EXPECT_EQ(out.take(), "\ncouldn't create \ncouldn't create ");
-    EXPECT_EXIT(loadBank(nullptr), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        {
+            if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+            loadBank(nullptr);
+        },
+        ::testing::ExitedWithCode(1), "");
 }
 
 TEST_F(BankTest, AFailedSaveLeavesTheOldFileAsItWas) {
