@@ -15,6 +15,7 @@
 //   - the arrow turning, turning mirrored across, turning mirrored down;
 //   - sprites cut by the screen's four edges, and a turning ring sliding in
 //     and out of a clip rectangle (outlined in grey).
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +27,6 @@
 #include "frontend/headless/screenshot.h"
 #include "input/keyboard.h"
 #include "palette/palette.h"
-#include "platform/devices.h"
 #include "platform/host.h"
 #include "sprites/bank.h"
 #include "sprites/blit.h"
@@ -39,6 +39,9 @@
 namespace {
 
 bool windowMode = false;
+
+// One frame of a headless run: a 70 Hz refresh of virtual time.
+constexpr uint64_t FRAME_NANOS = 1000000000ull / 70;
 
 // --- the palette -------------------------------------------------------
 // 0 black, 1-15 a grey ramp, 16-231 a 6 x 6 x 6 colour cube.
@@ -343,7 +346,7 @@ int main(int argc, char** argv) {
     for (; t < static_cast<uint32_t>(frames); ++t) {
         drawFrame(t);
         presentFrame();
-        headless::advance(pc::REFRESH_NANOS);
+        headless::advance(FRAME_NANOS);
     }
     int status = 0;
     if (!screenshot.empty()) {
