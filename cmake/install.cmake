@@ -2,13 +2,15 @@
 # and a CMake package, so that an outside project can write
 #   find_package(softkit REQUIRED)
 #   target_link_libraries(myprogram PRIVATE softkit::host_headless)
-# (or softkit::sdl with a host of its own, as examples/picture does).
+# (or softkit::host_either for a window, as examples/picture does).
 #
 # Targets of the package:
 #   softkit::softkit        the program's own code (display, palette, sprites, ...)
 #   softkit::headless       the headless front end: virtual clock, scripts, PNG, GIF
 #   softkit::host_headless  the host operations of a headless-only program
 #   softkit::sdl            the SDL2 window front end, when it was built
+#   softkit::host_either    the host of a program that runs in the window or
+#                           headless (set sdlfront::hostInWindow), with SDL
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -21,7 +23,8 @@ set(SOFTKIT_INSTALL_TARGETS softkit softkit_headless softkit_host_headless)
 set(SOFTKIT_HAS_SDL OFF)
 if(TARGET softkit_sdl)
   set_target_properties(softkit_sdl PROPERTIES EXPORT_NAME sdl)
-  list(APPEND SOFTKIT_INSTALL_TARGETS softkit_sdl)
+  set_target_properties(softkit_host_either PROPERTIES EXPORT_NAME host_either)
+  list(APPEND SOFTKIT_INSTALL_TARGETS softkit_sdl softkit_host_either)
   set(SOFTKIT_HAS_SDL ON)
 endif()
 

@@ -24,12 +24,16 @@
 #include "platform/host.h"
 #include "platform/pc.h"
 #ifdef PICTURE_EXAMPLE_WINDOW
+#include "frontend/sdl/host_either/host_either.h"
 #include "frontend/sdl/sdl_front.h"
 #endif
 
 namespace {
 
-bool windowMode = false;
+#ifdef PICTURE_EXAMPLE_WINDOW
+// The host operations follow this flag (softkit::host_either).
+bool& windowMode = sdlfront::hostInWindow;
+#endif
 
 [[noreturn]] void usage(const char* problem) {
     if (problem != nullptr) {
@@ -110,30 +114,6 @@ void drawBlendStrip() {
 }
 
 }  // namespace
-
-// The host operations go to the front end this run chose.
-namespace host {
-
-void poll() {
-#ifdef PICTURE_EXAMPLE_WINDOW
-    if (windowMode) {
-        sdlfront::hostPoll();
-        return;
-    }
-#endif
-    headless::hostPoll();
-}
-
-void exit(int status) {
-#ifdef PICTURE_EXAMPLE_WINDOW
-    if (windowMode) {
-        sdlfront::hostExit(status);
-    }
-#endif
-    headless::hostExit(status);
-}
-
-}  // namespace host
 
 int main(int argc, char** argv) {
     bool headlessRun = false;

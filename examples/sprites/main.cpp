@@ -33,12 +33,16 @@
 #include "sprites/transform.h"
 #include "sprites/trig.h"
 #ifdef SPRITES_EXAMPLE_WINDOW
+#include "frontend/sdl/host_either/host_either.h"
 #include "frontend/sdl/sdl_front.h"
 #endif
 
 namespace {
 
-bool windowMode = false;
+#ifdef SPRITES_EXAMPLE_WINDOW
+// The host operations follow this flag (softkit::host_either).
+bool& windowMode = sdlfront::hostInWindow;
+#endif
 
 // One frame of a headless run: a 70 Hz refresh of virtual time.
 constexpr uint64_t FRAME_NANOS = 1000000000ull / 70;
@@ -231,29 +235,6 @@ void drawFrame(uint32_t t) {
 }
 
 }  // namespace
-
-namespace host {
-
-void poll() {
-#ifdef SPRITES_EXAMPLE_WINDOW
-    if (windowMode) {
-        sdlfront::hostPoll();
-        return;
-    }
-#endif
-    headless::hostPoll();
-}
-
-void exit(int status) {
-#ifdef SPRITES_EXAMPLE_WINDOW
-    if (windowMode) {
-        sdlfront::hostExit(status);
-    }
-#endif
-    headless::hostExit(status);
-}
-
-}  // namespace host
 
 int main(int argc, char** argv) {
     bool headlessRun = false;

@@ -12,13 +12,14 @@
 #include "frontend/headless/screenshot.h"
 #include "frontend/headless/script.h"
 #include "frontend/headless/state_dump.h"
+#include "frontend/sdl/host_either/host_either.h"
 #include "frontend/sdl/sdl_front.h"
 #include "input/keyboard.h"
 #include "platform/devices.h"
 
 namespace app {
 
-bool windowMode = false;
+bool& windowMode = sdlfront::hostInWindow;
 
 namespace {
 

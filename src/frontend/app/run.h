@@ -11,7 +11,7 @@ namespace app {
 
 // True while the window front end is the host (host::poll and host::exit
 // forward to it), false for the headless one.
-extern bool windowMode;
+extern bool& windowMode;
 
 // Runs the demo.  Returns the process exit status: 0, 1 when a requested
 // file could not be written, 2 when the run could not start (the reason is

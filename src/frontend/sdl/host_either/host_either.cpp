@@ -1,14 +1,19 @@
-// The host of softbody: one executable with both front ends, so the host
-// operations go to the one the run chose.
-#include "frontend/app/run.h"
+#include "frontend/sdl/host_either/host_either.h"
+
 #include "frontend/headless/headless_host.h"
 #include "frontend/sdl/sdl_front.h"
 #include "platform/host.h"
 
+namespace sdlfront {
+
+bool hostInWindow = false;
+
+}  // namespace sdlfront
+
 namespace host {
 
 void poll() {
-    if (app::windowMode) {
+    if (sdlfront::hostInWindow) {
         sdlfront::hostPoll();
     } else {
         headless::hostPoll();
@@ -16,7 +21,7 @@ void poll() {
 }
 
 void exit(int status) {
-    if (app::windowMode) {
+    if (sdlfront::hostInWindow) {
         sdlfront::hostExit(status);
     }
     headless::hostExit(status);
