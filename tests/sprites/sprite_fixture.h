@@ -9,37 +9,19 @@
 
 #include "display/graphics.h"
 #include "sprites/bank.h"
-#include "support/machine.h"
+#include "support/guarded_frame.h"
 
-class SpriteTest : public MachineTest {
+class SpriteTest : public GuardedFrameTest {
 protected:
-    static constexpr int GUARD = 70000;
-    static constexpr uint8_t GUARD_BYTE = 0xEE;
-
     void SetUp() override {
-        MachineTest::SetUp();
+        GuardedFrameTest::SetUp();
         freeBank();
-        savedBackBuffer_ = backBuffer;
-        arena_.assign(GUARD + BACK_BUFFER_SIZE + GUARD, GUARD_BYTE);
-        std::memset(arena_.data() + GUARD, 0, BACK_BUFFER_SIZE);
-        backBuffer = arena_.data() + GUARD;
     }
     void TearDown() override {
-        EXPECT_TRUE(guardsIntact()) << "a write landed outside the frame";
-        backBuffer = savedBackBuffer_;
+        GuardedFrameTest::TearDown();
         freeBank();
     }
 
-    bool guardsIntact() const {
-        for (int i = 0; i < GUARD; ++i) {
-            if (arena_[i] != GUARD_BYTE || arena_[GUARD + BACK_BUFFER_SIZE + i] != GUARD_BYTE) {
-                return false;
-            }
-        }
-        return arena_[GUARD + FRAME_SIZE] == 0;
-    }
-
-    uint8_t at(int x, int y) const { return backBuffer[y * SCREEN_WIDTH + x]; }
     void fillFrame(uint8_t v) { std::memset(backBuffer, v, FRAME_SIZE); }
     int countNot(uint8_t v) const {
         int n = 0;
@@ -97,8 +79,4 @@ protected:
         for (int i = first; i <= last; ++i) m.push_back({i, srcFirst + i - first});
         return m;
     }
-
-private:
-    std::vector<uint8_t> arena_;
-    uint8_t* savedBackBuffer_ = nullptr;
 };
