@@ -2,27 +2,14 @@
 
 #include <filesystem>
 
+#include "frontend/headless/script.h"
+
 namespace app {
 
 namespace {
 
 bool parseWhole(const std::string& s, uint64_t limit, uint64_t& value) {
-    if (s.empty() || s.size() > 20) {
-        return false;
-    }
-    uint64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        const uint64_t digit = static_cast<uint64_t>(c - '0');
-        if (v > (limit - digit) / 10) {
-            return false;
-        }
-        v = v * 10 + digit;
-    }
-    value = v;
-    return true;
+    return headless::parseUnsigned(s, limit, value);
 }
 
 std::string absoluteFrom(const std::string& base, const std::string& path) {

@@ -9,6 +9,8 @@
 
 namespace headless {
 
+bool parseUnsigned(const std::string& s, uint64_t limit, uint64_t& value);
+
 namespace {
 
 struct NamedKey {
@@ -43,23 +45,6 @@ bool allDigits(const std::string& s, size_t from) {
     }
     return std::all_of(s.begin() + static_cast<std::ptrdiff_t>(from), s.end(),
                        [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// A decimal number 0 to limit, digits only.
-bool parseUnsigned(const std::string& s, uint64_t limit, uint64_t& value) {
-    if (!allDigits(s, 0) || s.size() > 20) {
-        return false;
-    }
-    uint64_t v = 0;
-    for (char c : s) {
-        const uint64_t digit = static_cast<uint64_t>(c - '0');
-        if (v > (limit - digit) / 10) {
-            return false;
-        }
-        v = v * 10 + digit;
-    }
-    value = v;
-    return true;
 }
 
 // A decimal number with an optional sign, within int16_t.
@@ -102,6 +87,23 @@ bool parseHexByte(const std::string& s, uint8_t& value) {
 }
 
 }  // namespace
+
+bool parseUnsigned(const std::string& s, uint64_t limit, uint64_t& value) {
+    if (!allDigits(s, 0) || s.size() > 20) {
+        return false;
+    }
+    uint64_t v = 0;
+    for (char c : s) {
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (v > (limit - digit) / 10) {
+            return false;
+        }
+        v = v * 10 + digit;
+    }
+    value = v;
+    return true;
+}
+
 
 bool keyFromName(const std::string& name, KeyName& key) {
     for (const NamedKey& k : NAMED_KEYS) {
