@@ -9,8 +9,6 @@
 
 namespace headless {
 
-bool parseUnsigned(const std::string& s, uint64_t limit, uint64_t& value);
-
 namespace {
 
 struct NamedKey {
