@@ -34,7 +34,10 @@ constexpr double FOLLOW_RATE = 0.05;        // of the remaining distance, across
 constexpr double FOLLOW_DISTANCE = 240.0;   // target behind the cube
 constexpr double FOLLOW_HEIGHT = 20.0;      // target above the cube
 constexpr double FOLLOW_RATE_Z = 0.025;     // of the remaining height
-constexpr double SECONDS_PER_TICK = 0.054945054945054944;  // 1 / 18.2
+constexpr double TICKS_PER_SECOND = 18.2;
+// The frame rate multiplies by the reciprocal, held as this double.
+constexpr double SECONDS_PER_TICK = 0.054945054945054944;
+static_assert(SECONDS_PER_TICK == 1.0 / TICKS_PER_SECOND);
 
 uint32_t frameCount = 0;
 uint16_t startTicks = 0;

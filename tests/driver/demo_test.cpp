@@ -10,6 +10,8 @@
 #include "palette/palette.h"
 #include "sim/entity.h"
 #include "sim/solver.h"
+#include "sim/wind.h"
+#include "util/random.h"
 
 namespace {
 
@@ -185,6 +187,60 @@ TEST_F(DemoTest, InactiveSlotIsNeitherSteppedNorDrawn) {
         ASSERT_EQ(pc::vga.frame[i], 0) << i;
     }
     out.take();
+}
+
+TEST_F(DemoTest, NegativePointCountIsNeitherSteppedNorDrawn) {
+    StdoutCapture out;
+    demoStartup();
+    Entity& flag = entityTable[1];
+    const int16_t count = flag.numPoints;
+    flag.numPoints = -count;
+    const MassPoint before = flag.points[0];
+    flag.points[0].screenX = 42;
+    for (int f = 0; f < 3; ++f) {
+        demoFrame();
+    }
+    EXPECT_EQ(flag.points[0].x, before.x);
+    EXPECT_EQ(flag.points[0].z, before.z);
+    EXPECT_EQ(flag.points[0].vz, before.vz);
+    EXPECT_EQ(flag.points[0].screenX, 42);
+    EXPECT_EQ(flag.centroidX, 0.0f);
+    flag.numPoints = count;
+    out.take();
+}
+
+TEST_F(DemoTest, OneGustPerFrameFromTheSeededGenerator) {
+    // Both bodies are stepped each frame, but the generator moves on once a
+    // frame: the gusts follow its sequence from the start-up tick count.
+    freshMachine(777);
+    StdoutCapture out;
+    demoStartup();
+    ASSERT_EQ(entityTable[1].flags & 1, 1);
+    float gusts[5];
+    for (float& g : gusts) {
+        demoFrame();
+        g = gust;
+    }
+    seedRandom(777);
+    for (const float g : gusts) {
+        const int r = nextRandom();
+        EXPECT_EQ(g, static_cast<float>((r % 100 - 50) * static_cast<long double>(GUST_STEP)));
+    }
+    out.take();
+}
+
+TEST_F(DemoTest, FrameCountPrintsWholePastSixteenBits) {
+    stillScene();
+    freshMachine(0);
+    StdoutCapture out;
+    demoStartup();
+    const uint16_t start = readTicksLow();
+    for (int f = 0; f < 65537; ++f) {
+        demoFrame();
+    }
+    runClockTo(start, 40);
+    demoShutdown();
+    EXPECT_EQ(tail(out.take(), "\nFrames: "), "\nFrames: 65537\nClicks: 40\nFrames Per Second: 29819.335000");
 }
 
 TEST_F(DemoTest, FrameShowsTheSpringsInColour100) {

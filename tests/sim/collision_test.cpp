@@ -53,8 +53,8 @@ TEST_F(CollisionTest, ShiftsShareHalfTheOverlapByMass) {
 }
 
 TEST_F(CollisionTest, KickIsWeakerOnTheVertical) {
-    // Body i of mass 2 (one point), body j heavy, so i takes nearly all
-    // of a shift along (1, 0, 1).
+    // Two one-point bodies of mass 2 overlapping by 15 along (0.6, 0, 0.8):
+    // equal masses, so body i is shifted by a quarter of the overlap.
     a.points = {massPoint(0, 0, 0, 2)};
     b.points = {massPoint(0, 0, 0, 2)};
     placeBody(0, a, 0, 10);

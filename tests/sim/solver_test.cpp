@@ -111,6 +111,21 @@ TEST_F(SolverTest, SpeedIsCappedAndSmallSpeedsStop) {
     EXPECT_GT(body.points[1].x, 0.0f);
 }
 
+TEST_F(SolverTest, SpeedLimitsComeBeforeGravity) {
+    // Pass 0 with gravity: a point stopped for its low speed still falls by
+    // the whole of gravity, and a capped one ends faster than 100 by it.
+    WorldParams.gravity = -0.25f;
+    body.points = {massPoint(0, 0, 0, 1), massPoint(0, 0, 0, 1)};
+    body.points[0].vx = static_cast<float>(0.005 / static_cast<double>(VELOCITY_DAMPING));
+    body.points[1].vz = static_cast<float>(-150.0 / static_cast<double>(VELOCITY_DAMPING));
+    placeBody(0, body);
+    integratePoints(0, 0);
+    EXPECT_EQ(body.points[0].vx, 0.0f);
+    EXPECT_EQ(body.points[0].vz, -0.25f);
+    EXPECT_EQ(body.points[1].vx, 0.0f);
+    EXPECT_FLOAT_EQ(body.points[1].vz, -100.25f);
+}
+
 TEST_F(SolverTest, DampingOncePerPass) {
     body.points = {massPoint(0, 0, 0, 1)};
     body.points[0].vx = 1.0f;
