@@ -413,10 +413,19 @@ TEST_F(ShowPictureTest, ShowPcxFileWithoutMemoryOnlyReportsIt) {
 }
 
 TEST_F(ShowPictureTest, NothingToShowWithoutABackBuffer) {
+    // The frame that was the back buffer stays as it was; showPcxFile still
+    // loads the picture, so its palette reaches the DAC.
     allocPicture(picture_);
+    loadPcx(file(wellFormed()).c_str(), picture_, 0);
+    std::memset(frame_.data(), 9, FRAME_SIZE);
     backBuffer = nullptr;
     showPicture(picture_);
-    showPcxFile(file(wellFormed()).c_str(), 0);
+    showPcxFile(file(wellFormed()).c_str(), 1);
+    EXPECT_EQ(backBuffer, nullptr);
+    for (int i = 0; i < FRAME_SIZE; ++i) {
+        ASSERT_EQ(frame_[i], 9) << i;
+    }
+    EXPECT_EQ(pc::vga.dac[255][2], PcxBuilder::paletteByte(767) >> 2);
 }
 
 }  // namespace
