@@ -100,6 +100,30 @@ TEST_F(BlitTest, RemappedDrawsTheMapEntryAndTestsTheSourceByte) {
     EXPECT_EQ(countNot(200), 5);
 }
 
+TEST_F(BlitTest, RemappedHolesAndMapZerosInRowsOfEveryShortWidth) {
+    // Rows long and short enough for every part of the row loop: holes
+    // keep the frame, a map entry of 0 draws 0.
+    uint8_t map[256];
+    for (int p = 0; p < 256; ++p) map[p] = static_cast<uint8_t>(p % 5 == 0 ? 0 : 255 - p);
+    map[0] = 77;  // never drawn
+    for (int w = 1; w <= 24; ++w) {
+        freeBank();
+        const uint8_t slot = makeTestBitmap(w, 2);
+        for (int r = 0; r < 2; ++r) {
+            for (int c = 1; c < w; c += 3) bmapTable.pixels[slot][r * w + c] = 0;
+        }
+        fillFrame(200);
+        drawBMapRemapped(slot, 40, 50, 0, map);
+        for (int r = 0; r < 2; ++r) {
+            for (int c = 0; c < w; ++c) {
+                const uint8_t src = bmapTable.pixels[slot][r * w + c];
+                ASSERT_EQ(at(40 + c, 50 + r), src == 0 ? 200 : map[src]) << "width " << w << " (" << c << ", " << r << ")";
+            }
+        }
+        ASSERT_EQ(countNot(200), 2 * (w - (w + 1) / 3)) << "width " << w;  // all but the holes
+    }
+}
+
 TEST_F(BlitTest, RemappedPlacesAndCutsLikeThePlainBlitter) {
     const uint8_t slot = makeTestBitmap(10, 6);
     uint8_t identity[256];
