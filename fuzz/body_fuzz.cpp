@@ -1,7 +1,7 @@
 // The body file reader, and a few frames of the body it accepted.
 #include "display/graphics.h"
 #include "display/wireframe.h"
-#include "driver/camera.h"
+#include "display/camera.h"
 #include "fuzz_host.h"
 #include "sim/body_file.h"
 #include "sim/entity.h"
@@ -25,11 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         allocBackBuffer();
     }
     WorldParams = World{0.05f, 0.5f, 0.9f, -50.0f, 300.0f, 0.1f, 1.0f, 0.5f, 0.0f};
-    Camera = CameraPosition{0.0f, -200.0f, 20.0f};
+    const CameraPosition camera{0.0f, -200.0f, 20.0f};
     const std::string path = fuzzInputFile(data, size, ".ent");
     Entity& e = entityTable[0];
-    try {
-        loadEntity(0, path.c_str());
+    if (loadEntity(0, path.c_str()).ok) {
         // An accepted body refers only to points it has.
         for (int i = 0; i < e.numSprings; ++i) {
             if (e.springs[i].p0 < 0 || e.springs[i].p0 >= e.numPoints || e.springs[i].p1 < 0 ||
@@ -46,10 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         for (int frame = 0; frame < 3; ++frame) {
             stepEntity(0);
-            renderWireframe();
+            renderWireframe(camera);
         }
-    } catch (const ProgramExit&) {
-        // A body turned away: the message has been printed, nothing more runs.
     }
     freeSlot(e);
     return 0;

@@ -4,7 +4,6 @@
 
 #include "display/draw.h"
 #include "display/graphics.h"
-#include "driver/camera.h"
 #include "sim/entity.h"
 #include "util/extended.h"
 #include "util/random.h"
@@ -38,7 +37,7 @@ bool inside(int16_t x, int16_t y) {
 
 }  // namespace
 
-void renderWireframe() {
+void renderWireframe(const CameraPosition& camera) {
     for (int16_t slot = 0; slot < MAX_ENTITIES; ++slot) {
         Entity& e = entityTable[slot];
         if (e.numPoints <= 0 || e.points == nullptr) {
@@ -46,10 +45,10 @@ void renderWireframe() {
         }
         for (int16_t i = 0; i < e.numPoints; ++i) {
             MassPoint& p = e.points[i];
-            const Extended d = static_cast<Extended>(p.y) - Camera.camY;
+            const Extended d = static_cast<Extended>(p.y) - camera.camY;
             if (d > 0) {
-                p.screenX = screenValue(project(static_cast<Extended>(p.x) - Camera.camX, d) + SCREEN_CENTRE_X);
-                p.screenY = screenValue(SCREEN_CENTRE_Y - project(static_cast<Extended>(p.z) - Camera.camZ, d));
+                p.screenX = screenValue(project(static_cast<Extended>(p.x) - camera.camX, d) + SCREEN_CENTRE_X);
+                p.screenY = screenValue(SCREEN_CENTRE_Y - project(static_cast<Extended>(p.z) - camera.camZ, d));
             } else {
                 p.screenX = OFF_SCREEN;
                 p.screenY = OFF_SCREEN;
@@ -73,10 +72,10 @@ void renderWireframe() {
     }
 }
 
-void plotProjectedDot(float x, float y, float z) {
-    const Extended d = static_cast<Extended>(y) + Camera.camY;
-    const Extended across = project(static_cast<Extended>(x) + Camera.camX, d);
-    const Extended up = project(static_cast<Extended>(z) + Camera.camZ, d);
+void plotProjectedDot(const CameraPosition& camera, float x, float y, float z) {
+    const Extended d = static_cast<Extended>(y) + camera.camY;
+    const Extended across = project(static_cast<Extended>(x) + camera.camX, d);
+    const Extended up = project(static_cast<Extended>(z) + camera.camZ, d);
     if (std::isnan(across) || std::isnan(up)) {
         return;
     }

@@ -1,12 +1,7 @@
-// The camera position the wireframe is seen from.  It has no orientation:
-// it always looks along +y, with z up and x to the right.
+// The demo's camera: follows the cube, moved by the camera keys.
 #pragma once
 
-struct CameraPosition {
-    float camX;  // across the view
-    float camY;  // depth: a point is in front of the camera when its y exceeds camY
-    float camZ;  // height
-};
+#include "display/camera.h"
 
 // (0, 0, 0) at program start; written only by the demo driver.
 extern CameraPosition Camera;

@@ -70,16 +70,23 @@ void cameraKeys() {
     }
 }
 
+// A file the loaders turned away ends the program with their message.
+void mustLoad(const LoadResult& result) {
+    if (!result.ok) {
+        fatalMessage(result.message);
+    }
+}
+
 }  // namespace
 
 void demoStartup() {
     frameCount = 0;
     clearEntityTable();
-    loadEntity(0, "cubeh.ent");
-    loadEntity(1, "flagpole.ent");
+    mustLoad(loadEntity(0, "cubeh.ent"));
+    mustLoad(loadEntity(1, "flagpole.ent"));
     translateEntity(0, CUBE_START[0], CUBE_START[1], CUBE_START[2]);
     translateEntity(1, FLAGPOLE_START[0], FLAGPOLE_START[1], FLAGPOLE_START[2]);
-    loadWorld("world.dat");
+    mustLoad(loadWorld("world.dat"));
     startGraphics();
     buildTrigTables();
     loadPaletteRaw("da.PAL");
@@ -121,7 +128,7 @@ void demoFrame() {
         }
     }
     followCube();
-    renderWireframe();
+    renderWireframe(Camera);
     presentFrame();
     clearBackBuffer();
     ++frameCount;

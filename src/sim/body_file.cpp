@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "driver/demo.h"
 #include "sim/entity.h"
 #include "sim/number_reader.h"
 #include "util/extended.h"
@@ -14,88 +13,88 @@ namespace {
 
 const char* const READ_ERROR = "Error reading file";
 
-// The slot being filled: a body turned away is left inactive, so nothing
+// One load in progress.  A body turned away is left inactive, so nothing
 // steps, draws or dumps it if the end of the program is put off.
-Entity* bodyBeingLoaded = nullptr;
+struct BodyLoad {
+    const char* fileName;
+    std::FILE* file = nullptr;
+    Entity* body = nullptr;
+    LoadResult result;
 
-// fatalMessage with a message formatted in place.
-[[noreturn]] void rejectBody(std::FILE* file, const char* format, ...) {
-    static char message[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(message, sizeof message, format, args);
-    va_end(args);
-    if (file != nullptr) {
-        std::fclose(file);
-    }
-    if (bodyBeingLoaded != nullptr) {
-        bodyBeingLoaded->numPoints = 0;
-        bodyBeingLoaded = nullptr;
-    }
-    fatalMessage(message);
-}
-
-bool validIndex(int16_t index, int16_t numPoints) { return index >= 0 && index < numPoints; }
-
-void checkIndex(std::FILE* file, const char* fileName, const char* record, int index, int16_t point,
-                int16_t numPoints) {
-    if (!validIndex(point, numPoints)) {
-        if (numPoints > 0) {
-            rejectBody(file, "%s: %s %d: point %d outside 0-%d", fileName, record, index, point,
-                       numPoints - 1);
+    // Records the fault, closes the file and leaves the slot inactive;
+    // always false, so a check can end with `return reject(...)`.
+    bool reject(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(result.message, sizeof result.message, format, args);
+        va_end(args);
+        result.ok = false;
+        if (file != nullptr) {
+            std::fclose(file);
+            file = nullptr;
         }
-        rejectBody(file, "%s: %s %d: point %d, but the body has no points", fileName, record, index,
-                   point);
+        if (body != nullptr) {
+            body->numPoints = 0;
+            body = nullptr;
+        }
+        return false;
     }
-}
 
-void checkCount(std::FILE* file, const char* fileName, const char* what, int16_t count) {
-    if (count < 0) {
-        rejectBody(file, "%s: header: negative %s count %d", fileName, what, count);
+    bool index(const char* record, int i, int16_t point, int16_t numPoints) {
+        if (point >= 0 && point < numPoints) {
+            return true;
+        }
+        if (numPoints > 0) {
+            return reject("%s: %s %d: point %d outside 0-%d", fileName, record, i, point, numPoints - 1);
+        }
+        return reject("%s: %s %d: point %d, but the body has no points", fileName, record, i, point);
     }
-}
 
-}  // namespace
-
-void loadEntity(int16_t slot, const char* fileName) {
-    if (slot < 0 || slot >= MAX_ENTITIES) {
-        return;
+    bool count(const char* what, int16_t n) {
+        return n >= 0 || reject("%s: header: negative %s count %d", fileName, what, n);
     }
+
+    // Every record read up to its first value, or the read error.
+    bool read(const Field* fields, int n) { return readFields(file, fields, n) != READ_END || reject("%s", READ_ERROR); }
+
+    bool readBody(int16_t slot);
+};
+
+bool BodyLoad::readBody(int16_t slot) {
     Entity& e = entityTable[slot];
-    bodyBeingLoaded = nullptr;
-    std::FILE* file = std::fopen(fileName, "r");
+    file = std::fopen(fileName, "r");
     if (file == nullptr) {
-        rejectBody(nullptr, "couldn't open %s", fileName);
+        return reject("couldn't open %s", fileName);
     }
 
-    bodyBeingLoaded = &e;
+    body = &e;
     // Header; its result is not examined, so whatever cannot be read keeps
     // the value it had.
     const Field header[] = {integerField(e.numPoints), integerField(e.numSprings),
                             integerField(e.numFaces),  realField(e.radius),
                             integerField(e.flags),     integerField(e.spare)};
     readFields(file, header, 6);
-    checkCount(file, fileName, "point", e.numPoints);
-    checkCount(file, fileName, "spring", e.numSprings);
-    checkCount(file, fileName, "face", e.numFaces);
+    if (!count("point", e.numPoints) || !count("spring", e.numSprings) || !count("face", e.numFaces)) {
+        return false;
+    }
     if (!std::isfinite(e.radius)) {
-        rejectBody(file, "%s: header: radius out of range", fileName);
+        return reject("%s: header: radius out of range", fileName);
     }
 
     allocEntityArrays(slot);
     if ((e.numPoints > 0 && e.points == nullptr) || (e.numSprings > 0 && e.springs == nullptr) ||
         (e.numFaces > 0 && e.faces == nullptr)) {
-        rejectBody(file, "%s: not enough memory for the body", fileName);
+        return reject("%s: not enough memory for the body", fileName);
     }
 
     for (int16_t i = 0; i < e.numPoints; ++i) {
         MassPoint& p = e.points[i];
         const Field point[] = {realField(p.x), realField(p.y), realField(p.z), realField(p.mass)};
-        if (readFields(file, point, 4) == READ_END) {
-            rejectBody(file, "%s", READ_ERROR);
+        if (!read(point, 4)) {
+            return false;
         }
         if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !std::isfinite(p.mass)) {
-            rejectBody(file, "%s: point %d: value out of range", fileName, i);
+            return reject("%s: point %d: value out of range", fileName, i);
         }
         p.vx = 0.0f;
         p.vy = 0.0f;
@@ -107,24 +106,19 @@ void loadEntity(int16_t slot, const char* fileName) {
     for (int16_t i = 0; i < e.numSprings; ++i) {
         Spring& s = e.springs[i];
         const Field ends[] = {integerField(s.p0), integerField(s.p1)};
-        if (readFields(file, ends, 2) == READ_END) {
-            rejectBody(file, "%s", READ_ERROR);
-        }
         const Field stiffness[] = {realField(s.stiffness)};
-        if (readFields(file, stiffness, 1) == READ_END) {
-            rejectBody(file, "%s", READ_ERROR);
+        if (!read(ends, 2) || !read(stiffness, 1) || !index("spring", i, s.p0, e.numPoints) ||
+            !index("spring", i, s.p1, e.numPoints)) {
+            return false;
         }
-        checkIndex(file, fileName, "spring", i, s.p0, e.numPoints);
-        checkIndex(file, fileName, "spring", i, s.p1, e.numPoints);
         const MassPoint& a = e.points[s.p0];
         const MassPoint& b = e.points[s.p1];
         // The solver shares each spring's force out by mA / (mA + mB).
         if (!(static_cast<Extended>(a.mass) + b.mass > 0)) {
-            rejectBody(file, "%s: spring %d: points %d and %d have no mass between them", fileName, i,
-                       s.p0, s.p1);
+            return reject("%s: spring %d: points %d and %d have no mass between them", fileName, i, s.p0, s.p1);
         }
         if (!std::isfinite(s.stiffness)) {
-            rejectBody(file, "%s: spring %d: stiffness out of range", fileName, i);
+            return reject("%s: spring %d: stiffness out of range", fileName, i);
         }
         const float dx = static_cast<float>(static_cast<Extended>(a.x) - b.x);
         const float dy = static_cast<float>(static_cast<Extended>(a.y) - b.y);
@@ -138,15 +132,16 @@ void loadEntity(int16_t slot, const char* fileName) {
     for (int16_t i = 0; i < e.numFaces; ++i) {
         Face& f = e.faces[i];
         const Field corners[] = {integerField(f.p0), integerField(f.p1), integerField(f.p2)};
-        if (readFields(file, corners, 3) == READ_END) {
-            rejectBody(file, "%s", READ_ERROR);
+        if (!read(corners, 3)) {
+            return false;
         }
         for (const int16_t corner : {f.p0, f.p1, f.p2}) {
-            checkIndex(file, fileName, "face", i, corner, e.numPoints);
+            if (!index("face", i, corner, e.numPoints)) {
+                return false;
+            }
             // The wind divides its push by each corner's mass.
             if (windBlown && !(e.points[corner].mass > 0)) {
-                rejectBody(file, "%s: face %d: point %d has no mass for the wind to push", fileName, i,
-                           corner);
+                return reject("%s: face %d: point %d has no mass for the wind to push", fileName, i, corner);
             }
         }
     }
@@ -154,8 +149,20 @@ void loadEntity(int16_t slot, const char* fileName) {
     computeTotalMass(slot);
     if (e.numPoints > 0 && !(e.totalMass > 0)) {
         // Collisions share their shift out by the two total masses.
-        rejectBody(file, "%s: the body has no total mass", fileName);
+        return reject("%s: the body has no total mass", fileName);
     }
-    bodyBeingLoaded = nullptr;
+    body = nullptr;
     std::fclose(file);
+    file = nullptr;
+    return true;
+}
+
+}  // namespace
+
+LoadResult loadEntity(int16_t slot, const char* fileName) {
+    BodyLoad load{fileName, nullptr, nullptr, LoadResult{}};
+    if (slot >= 0 && slot < MAX_ENTITIES) {
+        load.readBody(slot);
+    }
+    return load.result;
 }

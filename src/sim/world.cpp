@@ -2,17 +2,17 @@
 
 #include <cstdio>
 
-#include "driver/demo.h"
 #include "sim/number_reader.h"
 
 World WorldParams;
 
-void loadWorld(const char* fileName) {
+LoadResult loadWorld(const char* fileName) {
+    LoadResult result;
     std::FILE* file = std::fopen(fileName, "r");
     if (file == nullptr) {
-        static char message[160];
-        std::snprintf(message, sizeof message, "couldn't open %s", fileName);
-        fatalMessage(message);
+        result.ok = false;
+        std::snprintf(result.message, sizeof result.message, "couldn't open %s", fileName);
+        return result;
     }
     World& w = WorldParams;
     const Field bounce[] = {realField(w.gravity), realField(w.restitution), realField(w.floorFriction)};
@@ -23,4 +23,5 @@ void loadWorld(const char* fileName) {
     readFields(file, limits, 2);
     readFields(file, wind, 4);
     std::fclose(file);
+    return result;
 }

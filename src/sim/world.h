@@ -1,6 +1,8 @@
 // The world constants, read from the world file at start-up.
 #pragma once
 
+#include "sim/load_result.h"
+
 struct World {
     float gravity;        // added to vz once a frame while a point is not below the floor
     float restitution;    // floor or ceiling contact: vz becomes -(vz * restitution)
@@ -19,6 +21,6 @@ extern World WorldParams;
 // Nine reals in three reads: "%f %f %f" gravity, restitution, floor
 // friction; "%f %f" floor and ceiling; "%f %f %f %f" wind strength and
 // direction.  No read is checked: values that cannot be read keep their
-// contents.  A file that cannot be opened ends the program through
-// fatalMessage, naming the file.
-void loadWorld(const char* fileName);
+// contents.  A file that cannot be opened is the one fault: "couldn't
+// open NAME".
+[[nodiscard]] LoadResult loadWorld(const char* fileName);

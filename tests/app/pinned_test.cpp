@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/camera.h"
 #include "driver/demo.h"
 #include "frontend/headless/headless_host.h"
 #include "frontend/headless/script.h"
@@ -89,7 +90,7 @@ struct Recorded {
 };
 
 void recordPinnedFrame(uint32_t frame, Recorded& out) {
-    out.dumps.push_back(headless::formatStateDump());
+    out.dumps.push_back(headless::formatStateDump(Camera));
     out.hashes += "frame " + std::to_string(frame) + " memory " + hex64(fnv1a(pc::vga.frame, pc::FRAME_BYTES)) +
                   " dac " + hex64(fnv1a(&pc::vga.dac[0][0], sizeof pc::vga.dac)) + "\n";
 }

@@ -5,7 +5,7 @@
 
 #include "display/draw.h"
 #include "display/graphics.h"
-#include "driver/camera.h"
+#include "display/camera.h"
 #include "platform/devices.h"
 #include "sim/entity.h"
 #include "sim/test_bodies.h"
@@ -40,6 +40,7 @@ protected:
     }
 
     BodyArrays body;
+    CameraPosition camera = {0.0f, 0.0f, 0.0f};
 };
 
 TEST_F(WireframeTest, ProjectsThroughThePinhole) {
@@ -58,9 +59,9 @@ TEST_F(WireframeTest, ProjectsThroughThePinhole) {
         {0, 0, 0, 100, 128, 0, 360, 100},    // off the screen, still projected
     };
     for (const Case& c : cases) {
-        Camera = {c.cx, c.cy, c.cz};
+        camera = {c.cx, c.cy, c.cz};
         onePoint(c.x, c.y, c.z);
-        renderWireframe();
+        renderWireframe(camera);
         EXPECT_EQ(body.points[0].screenX, c.column) << c.x << " " << c.y << " " << c.z;
         EXPECT_EQ(body.points[0].screenY, c.row) << c.x << " " << c.y << " " << c.z;
     }
@@ -69,7 +70,7 @@ TEST_F(WireframeTest, ProjectsThroughThePinhole) {
 TEST_F(WireframeTest, PointsNotInFrontAreOffScreen) {
     for (float y : {0.0f, -10.0f, NAN}) {
         onePoint(0, y, 0);
-        renderWireframe();
+        renderWireframe(camera);
         EXPECT_EQ(body.points[0].screenX, OFF_SCREEN) << y;
         EXPECT_EQ(body.points[0].screenY, OFF_SCREEN) << y;
     }
@@ -81,7 +82,7 @@ TEST_F(WireframeTest, ProjectionsBeyondSixteenBitsStayOffTheScreen) {
     body.points = {massPoint(50, 1e-6f, -50, 1), massPoint(0, 256, 0, 1)};
     body.springs = {Spring{0, 1, 1, 1}};
     placeBody(0, body);
-    renderWireframe();
+    renderWireframe(camera);
     EXPECT_EQ(body.points[0].screenX, 32767);
     EXPECT_EQ(body.points[0].screenY, 32767);
     EXPECT_EQ(litPixels(), 0);
@@ -99,7 +100,7 @@ TEST_F(WireframeTest, SpringsDrawOnlyWithBothEndsInside) {
         body.points = {massPoint(c.x0, 256, 0, 1), massPoint(c.x1, 256, 0, 1)};
         body.springs = {Spring{0, 1, 1, 1}};
         placeBody(0, body);
-        renderWireframe();
+        renderWireframe(camera);
         if (c.drawn) {
             // The same pixels drawLine itself puts down, in colour 100.
             uint8_t expected[BACK_BUFFER_SIZE] = {};
@@ -116,13 +117,13 @@ TEST_F(WireframeTest, SpringWithAnEndBehindTheCameraIsNotDrawn) {
     body.points = {massPoint(0, 256, 0, 1), massPoint(0, -5, 0, 1), massPoint(10, 256, 10, 1)};
     body.springs = {Spring{0, 1, 1, 1}, Spring{1, 2, 1, 1}};
     placeBody(0, body);
-    renderWireframe();
+    renderWireframe(camera);
     EXPECT_EQ(litPixels(), 0);
 }
 
 TEST_F(WireframeTest, NoSpringsNoPixelsButScreenPositions) {
     onePoint(1, 256, 1);
-    renderWireframe();
+    renderWireframe(camera);
     EXPECT_EQ(body.points[0].screenX, 161);
     EXPECT_EQ(litPixels(), 0);
 }
@@ -131,7 +132,7 @@ TEST_F(WireframeTest, InactiveSlotsAreNotTouched) {
     onePoint(1, 256, 1);
     body.points[0].screenX = 42;
     entityTable[0].numPoints = 0;
-    renderWireframe();
+    renderWireframe(camera);
     EXPECT_EQ(body.points[0].screenX, 42);
 }
 
@@ -143,7 +144,7 @@ TEST_F(WireframeTest, SpringsOfEveryActiveSlot) {
     second.springs = {Spring{0, 1, 1, 1}, Spring{0, 5, 1, 1}};  // the second is outside the points
     placeBody(0, body);
     placeBody(7, second);
-    renderWireframe();
+    renderWireframe(camera);
     EXPECT_EQ(backBuffer[100 * 320 + 150], SPRING_COLOUR);  // horizontal line of slot 0
     EXPECT_EQ(backBuffer[95 * 320 + 160], SPRING_COLOUR);   // vertical line of slot 7
 }
@@ -153,12 +154,12 @@ TEST_F(WireframeTest, ProjectedDotGoesStraightToTheScreen) {
     seedRandom(99);
     const int r = nextRandom();
     seedRandom(99);
-    plotProjectedDot(0, 256, 0);
+    plotProjectedDot(camera, 0, 256, 0);
     EXPECT_EQ(pc::vga.frame[100 * 320 + 160], r % 200);
     EXPECT_EQ(backBuffer[100 * 320 + 160], 0);
     // The camera is added: (10, 0, 0) moves the dot to column 170.
-    Camera = {10, 0, 0};
-    plotProjectedDot(0, 256, 0);
+    camera = {10, 0, 0};
+    plotProjectedDot(camera, 0, 256, 0);
     EXPECT_LT(pc::vga.frame[100 * 320 + 170], 200);
     EXPECT_EQ(pc::vga.frame[100 * 320 + 150], 0xEE);
 }
@@ -166,9 +167,9 @@ TEST_F(WireframeTest, ProjectedDotGoesStraightToTheScreen) {
 TEST_F(WireframeTest, ProjectedDotOutsideTheClipOrAtZeroDepthPlotsNothing) {
     std::memset(pc::vga.frame, 0xEE, sizeof pc::vga.frame);
     seedRandom(5);
-    plotProjectedDot(-160, 256, 0);  // column 0
-    plotProjectedDot(0, 0, 0);       // 0 / 0
-    plotProjectedDot(5, 0, 0);       // beyond the range
+    plotProjectedDot(camera, -160, 256, 0);  // column 0
+    plotProjectedDot(camera, 0, 0, 0);       // 0 / 0
+    plotProjectedDot(camera, 5, 0, 0);       // beyond the range
     for (int i = 0; i < pc::FRAME_BYTES; ++i) {
         ASSERT_EQ(pc::vga.frame[i], 0xEE) << i;
     }
@@ -181,7 +182,7 @@ TEST_F(WireframeTest, ProjectedDotOutsideTheClipOrAtZeroDepthPlotsNothing) {
 TEST_F(WireframeTest, ProjectedDotNeverWritesPastTheFrame) {
     setClipRect(-100, -100, 5000, 5000);
     std::memset(pc::vga.frame, 0xEE, sizeof pc::vga.frame);
-    plotProjectedDot(0, 256, -200);  // row 300
+    plotProjectedDot(camera, 0, 256, -200);  // row 300
     for (int i = 0; i < pc::FRAME_BYTES; ++i) {
         ASSERT_EQ(pc::vga.frame[i], 0xEE) << i;
     }

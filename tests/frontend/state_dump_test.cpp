@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "driver/camera.h"
+#include "display/camera.h"
 #include "sim/entity.h"
 #include "support/machine.h"
 
@@ -15,12 +15,11 @@ protected:
     MassPoint cube[2] = {};
     MassPoint flag[1] = {};
     Entity saved[MAX_ENTITIES] = {};
-    CameraPosition savedCamera = {};
+    CameraPosition camera = {0.0f, -240.0f, 20.5f};
 
     void SetUp() override {
         MachineTest::SetUp();
         std::copy(std::begin(entityTable), std::end(entityTable), std::begin(saved));
-        savedCamera = Camera;
         for (Entity& e : entityTable) {
             e = Entity{};
         }
@@ -32,16 +31,14 @@ protected:
         entityTable[1].numPoints = 0;  // inactive: left out
         entityTable[4].numPoints = 1;
         entityTable[4].points = flag;
-        Camera = {0.0f, -240.0f, 20.5f};
     }
     void TearDown() override {
         std::copy(std::begin(saved), std::end(saved), std::begin(entityTable));
-        Camera = savedCamera;
     }
 };
 
 TEST_F(StateDump, OneLinePerPointInSlotOrderThenTheCamera) {
-    EXPECT_EQ(headless::formatStateDump(),
+    EXPECT_EQ(headless::formatStateDump(camera),
               "0 0 0x1.8p+0 -0x1p+1 0x1.99999ap-4 0x0p+0 -0x0p+0 0x1.4484cp-100 160 -666\n"
               "0 1 0x1p+8 0x1.8p+1 -0x1.92p+5 0x1p-1 0x1p-2 -0x1p-3 319 0\n"
               "4 0 -0x1.9p+6 0x1.555556p-2 0x1.cp+2 0x0p+0 0x0p+0 0x0p+0 -1 32767\n"
@@ -49,7 +46,7 @@ TEST_F(StateDump, OneLinePerPointInSlotOrderThenTheCamera) {
 }
 
 TEST_F(StateDump, EveryFloatReadsBackToTheStoredValue) {
-    std::istringstream in(headless::formatStateDump());
+    std::istringstream in(headless::formatStateDump(camera));
     std::string slot, index, x;
     ASSERT_TRUE(in >> slot >> index >> x);
     EXPECT_EQ(std::strtof(x.c_str(), nullptr), cube[0].x);
@@ -62,17 +59,17 @@ TEST_F(StateDump, EveryFloatReadsBackToTheStoredValue) {
 TEST_F(StateDump, WrittenToAFile) {
     const std::string path = scratchDir() + "/state.txt";
     std::string error;
-    ASSERT_TRUE(headless::writeStateDump(path, error)) << error;
+    ASSERT_TRUE(headless::writeStateDump(path, camera, error)) << error;
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), headless::formatStateDump());
+    EXPECT_EQ(text.str(), headless::formatStateDump(camera));
 }
 
 TEST_F(StateDump, NoActiveSlotLeavesOnlyTheCamera) {
     entityTable[0].numPoints = 0;
     entityTable[4].numPoints = -3;
-    EXPECT_EQ(headless::formatStateDump(), "camera 0x0p+0 -0x1.ep+7 0x1.48p+4\n");
+    EXPECT_EQ(headless::formatStateDump(camera), "camera 0x0p+0 -0x1.ep+7 0x1.48p+4\n");
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 
 namespace {
 
-using ::testing::ExitedWithCode;
 
 class BodyFileTest : public MachineTest {
 protected:
@@ -27,12 +26,16 @@ protected:
         return path;
     }
 
-    // Loads and returns what was printed.
+    // Loads a body that must be taken and returns what was printed.
     std::string load(int16_t slot, const std::string& path) {
         StdoutCapture out;
-        loadEntity(slot, path.c_str());
+        const LoadResult result = loadEntity(slot, path.c_str());
+        EXPECT_TRUE(result.ok) << result.message;
         return out.take();
     }
+
+    // Loads a world file that must be taken.
+    static void world(const std::string& path) { EXPECT_TRUE(loadWorld(path.c_str()).ok); }
 
     std::string dir;
 };
@@ -154,17 +157,16 @@ struct FatalCase {
 
 class BodyFileFatal : public BodyFileTest, public ::testing::WithParamInterface<FatalCase> {};
 
-TEST_P(BodyFileFatal, EndsWithAMessage) {
+TEST_P(BodyFileFatal, IsTurnedAwayWithAMessage) {
     const FatalCase& c = GetParam();
     const std::string path = file("body.ent", c.text);
-    const std::string expected =
-        std::string("\nShutting Down\\.\\.\\.Bailing! ") + (c.namesFile ? path + ": " : "") + c.message + "$";
-    EXPECT_EXIT(
-        {
-            stdoutToStderr();
-            loadEntity(0, path.c_str());
-        },
-        ExitedWithCode(0), expected);
+    StdoutCapture listing;
+    const LoadResult result = loadEntity(0, path.c_str());
+    listing.take();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(std::string(result.message), (c.namesFile ? path + ": " : "") + c.message);
+    // Nothing steps, draws or dumps a body turned away.
+    EXPECT_EQ(entityTable[0].numPoints, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,23 +199,17 @@ TEST_F(BodyFileTest, MasslessCornerIsFineWithoutWind) {
 
 TEST_F(BodyFileTest, MissingFilesNameTheFile) {
     const std::string body = dir + "/nothere.ent";
-    EXPECT_EXIT(
-        {
-            stdoutToStderr();
-            loadEntity(0, body.c_str());
-        },
-        ExitedWithCode(0), "Bailing! couldn't open " + body + "$");
+    const LoadResult bodyResult = loadEntity(0, body.c_str());
+    EXPECT_FALSE(bodyResult.ok);
+    EXPECT_EQ(std::string(bodyResult.message), "couldn't open " + body);
     const std::string world = dir + "/nothere.dat";
-    EXPECT_EXIT(
-        {
-            stdoutToStderr();
-            loadWorld(world.c_str());
-        },
-        ExitedWithCode(0), "Bailing! couldn't open " + world + "$");
+    const LoadResult worldResult = loadWorld(world.c_str());
+    EXPECT_FALSE(worldResult.ok);
+    EXPECT_EQ(std::string(worldResult.message), "couldn't open " + world);
 }
 
 TEST_F(BodyFileTest, WorldFileInThreeReads) {
-    loadWorld(file("world.dat", "-0.03 0.5 0.9\n-55 300\n0.01 1 0.6 0\n").c_str());
+    world(file("world.dat", "-0.03 0.5 0.9\n-55 300\n0.01 1 0.6 0\n").c_str());
     const World& w = WorldParams;
     EXPECT_EQ(w.gravity, -0.03f);
     EXPECT_EQ(w.restitution, 0.5f);
@@ -227,7 +223,7 @@ TEST_F(BodyFileTest, WorldFileInThreeReads) {
 }
 
 TEST_F(BodyFileTest, WorldFileWithOnlyItsFirstLine) {
-    loadWorld(file("world.dat", "-0.5 0.25 0.75\n").c_str());
+    world(file("world.dat", "-0.5 0.25 0.75\n").c_str());
     EXPECT_EQ(WorldParams.gravity, -0.5f);
     EXPECT_EQ(WorldParams.floorFriction, 0.75f);
     EXPECT_EQ(WorldParams.floorZ, 0.0f);
@@ -238,7 +234,7 @@ TEST_F(BodyFileTest, WorldFileWithOnlyItsFirstLine) {
 
 TEST_F(BodyFileTest, WorldFileBadValueStopsTheRestOfItsRead) {
     // "x" ends the second read; the third read meets it again.
-    loadWorld(file("world.dat", "1 2 3\n4 x\n6 7 8 9\n").c_str());
+    world(file("world.dat", "1 2 3\n4 x\n6 7 8 9\n").c_str());
     EXPECT_EQ(WorldParams.floorZ, 4.0f);
     EXPECT_EQ(WorldParams.ceilingZ, 0.0f);
     EXPECT_EQ(WorldParams.windStrength, 0.0f);

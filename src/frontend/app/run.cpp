@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "driver/camera.h"
 #include "driver/demo.h"
 #include "frontend/headless/gif_recorder.h"
 #include "frontend/headless/headless_host.h"
@@ -67,7 +68,7 @@ void recordFrame(uint32_t frame) {
         }
     }
     for (const FrameFile& f : run.options->dumps) {
-        if (f.frame == frame && !headless::writeStateDump(f.path, error)) {
+        if (f.frame == frame && !headless::writeStateDump(f.path, Camera, error)) {
             reportFailure(error);
         }
     }

@@ -2,13 +2,12 @@
 
 #include <cstdio>
 
-#include "driver/camera.h"
 #include "frontend/headless/file_out.h"
 #include "sim/entity.h"
 
 namespace headless {
 
-std::string formatStateDump() {
+std::string formatStateDump(const CameraPosition& camera) {
     std::string out;
     char line[320];
     for (int16_t slot = 0; slot < MAX_ENTITIES; ++slot) {
@@ -24,14 +23,14 @@ std::string formatStateDump() {
             out += line;
         }
     }
-    std::snprintf(line, sizeof line, "camera %a %a %a\n", static_cast<double>(Camera.camX),
-                  static_cast<double>(Camera.camY), static_cast<double>(Camera.camZ));
+    std::snprintf(line, sizeof line, "camera %a %a %a\n", static_cast<double>(camera.camX),
+                  static_cast<double>(camera.camY), static_cast<double>(camera.camZ));
     out += line;
     return out;
 }
 
-bool writeStateDump(const std::string& path, std::string& error) {
-    return writeWholeFile(path, formatStateDump(), error);
+bool writeStateDump(const std::string& path, const CameraPosition& camera, std::string& error) {
+    return writeWholeFile(path, formatStateDump(camera), error);
 }
 
 }  // namespace headless

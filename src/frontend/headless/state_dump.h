@@ -10,12 +10,14 @@
 
 #include <string>
 
+#include "display/camera.h"
+
 namespace headless {
 
-std::string formatStateDump();
+std::string formatStateDump(const CameraPosition& camera);
 
-// Writes formatStateDump() to path; false, with a one-line reason in error,
-// when it cannot be written.
-bool writeStateDump(const std::string& path, std::string& error);
+// Writes formatStateDump(camera) to path; false, with a one-line reason in
+// error, when it cannot be written.
+bool writeStateDump(const std::string& path, const CameraPosition& camera, std::string& error);
 
 }  // namespace headless
