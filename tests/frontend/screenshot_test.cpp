@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -17,20 +18,24 @@ struct Picture {
     std::vector<uint8_t> indices;  // for a paletted file
 };
 
-Picture readPng(const std::string& path, bool expand) {
-    Picture pic;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        ADD_FAILURE() << "cannot open " << path;
-        return pic;
-    }
+// Decodes the open file into pic; false when libpng gave up on it.  The
+// setjmp lives in this frame alone, and nothing of this frame that changes
+// after it is read once libpng jumps back: the picture is the caller's,
+// reached through a reference that never changes, and the file is opened
+// and closed by the caller, once, whichever way this returns.
+bool decodePng(std::FILE* f, bool expand, Picture& pic) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) {
+        return false;
+    }
     png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        ADD_FAILURE() << "libpng failed on " << path;
-        return Picture{};
+        return false;
     }
     png_init_io(png, f);
     png_read_info(png, info);
@@ -49,7 +54,22 @@ Picture readPng(const std::string& path, bool expand) {
     }
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+Picture readPng(const std::string& path, bool expand) {
+    Picture pic;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        ADD_FAILURE() << "cannot open " << path;
+        return pic;
+    }
+    const bool decoded = decodePng(f, expand, pic);
     std::fclose(f);
+    if (!decoded) {
+        ADD_FAILURE() << "libpng failed on " << path;
+        return Picture{};
+    }
     return pic;
 }
 
