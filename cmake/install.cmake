@@ -5,25 +5,27 @@
 # (or softkit::host_either for a window, as examples/picture does).
 #
 # Targets of the package:
-#   softkit::softkit        the program's own code (display, palette, sprites, ...)
+#   softkit::softkit        the toolkit: every folder library below, linked together
+#   softkit::platform, ::util, ::input, ::sim, ::display, ::palette, ::sprites
+#                           one library per folder of src/
 #   softkit::headless       the headless front end: virtual clock, scripts, PNG, GIF
 #   softkit::host_headless  the host operations of a headless-only program
 #   softkit::sdl            the SDL2 window front end, when it was built
 #   softkit::host_either    the host of a program that runs in the window or
 #                           headless (set sdlfront::hostInWindow), with SDL
-include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(SOFTKIT_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/softkit)
 
-set_target_properties(softkit PROPERTIES EXPORT_NAME softkit)
-set_target_properties(softkit_headless PROPERTIES EXPORT_NAME headless)
-set_target_properties(softkit_host_headless PROPERTIES EXPORT_NAME host_headless)
+# The folder libraries (softkit::platform, softkit::sim, ...), their
+# umbrella and the headless front end; each folder's public headers are
+# installed where src/CMakeLists.txt declares them.
 set(SOFTKIT_INSTALL_TARGETS softkit softkit_headless softkit_host_headless)
+foreach(folder IN LISTS SOFTKIT_TOOLKIT_FOLDERS)
+  list(APPEND SOFTKIT_INSTALL_TARGETS softkit_${folder})
+endforeach()
 set(SOFTKIT_HAS_SDL OFF)
 if(TARGET softkit_sdl)
-  set_target_properties(softkit_sdl PROPERTIES EXPORT_NAME sdl)
-  set_target_properties(softkit_host_either PROPERTIES EXPORT_NAME host_either)
   list(APPEND SOFTKIT_INSTALL_TARGETS softkit_sdl softkit_host_either)
   set(SOFTKIT_HAS_SDL ON)
 endif()
@@ -40,10 +42,6 @@ install(TARGETS ${SOFTKIT_INSTALL_TARGETS}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   OBJECTS DESTINATION ${CMAKE_INSTALL_LIBDIR}/softkit
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/softkit)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/softkit
-  FILES_MATCHING PATTERN "*.h"
-  PATTERN "frontend/app" EXCLUDE)
 install(EXPORT softkitTargets
   NAMESPACE softkit::
   DESTINATION ${SOFTKIT_CMAKE_DIR})

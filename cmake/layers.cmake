@@ -1,0 +1,34 @@
+# The folders of src/ and the folders each may use: the one statement of
+# the program's layering.  The library targets link exactly these edges
+# (src/CMakeLists.txt) and the include check holds every #include under
+# src/ to them (cmake/check_includes.cmake).
+#
+#   platform   the emulated PC
+#   util       Extended, random numbers, whole-file writes
+#   input      keyboard handler and tables, mouse services, ticks
+#   sim        bodies, springs, wind, collision, the body and world files
+#   display    modes, back buffer, clip rectangle, drawing, the wireframe
+#              (which draws the bodies, so it sits above sim)
+#   palette    the DAC and palette files, PCX, nearest colour, blends
+#   sprites    the bitmap bank, blitters, trigonometric tables
+#   driver     the demo's entry routine, the camera, the fatal exits
+#   frontend/* the hosts that drive the program
+set(SOFTKIT_PROGRAM_FOLDERS platform util input sim display palette sprites driver)
+# The toolkit: every program folder but the demo's own driver.
+set(SOFTKIT_TOOLKIT_FOLDERS platform util input sim display palette sprites)
+
+set(SOFTKIT_USES_platform "")
+set(SOFTKIT_USES_util "")
+set(SOFTKIT_USES_input platform)
+set(SOFTKIT_USES_sim util)
+set(SOFTKIT_USES_display platform util input sim)
+set(SOFTKIT_USES_palette platform util input display)
+set(SOFTKIT_USES_sprites platform util input display)
+set(SOFTKIT_USES_driver platform util input sim display palette sprites)
+
+# Front ends may use every toolkit folder; among themselves, these.
+set(SOFTKIT_FRONTEND_FOLDERS frontend/headless frontend/host_headless frontend/sdl frontend/app)
+set(SOFTKIT_USES_frontend/headless "")
+set(SOFTKIT_USES_frontend/host_headless frontend/headless)
+set(SOFTKIT_USES_frontend/sdl frontend/headless)
+set(SOFTKIT_USES_frontend/app driver frontend/headless frontend/sdl)

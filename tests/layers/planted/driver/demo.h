@@ -1,0 +1,2 @@
+// The header the planted include names.
+#pragma once
