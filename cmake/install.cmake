@@ -8,7 +8,8 @@
 #   softkit::softkit        the toolkit: every folder library below, linked together
 #   softkit::platform, ::util, ::input, ::sim, ::display, ::palette, ::sprites
 #                           one library per folder of src/
-#   softkit::headless       the headless front end: virtual clock, scripts, PNG, GIF
+#   softkit::common         what every front end writes: PNG, GIF, state dumps
+#   softkit::headless       the headless front end: virtual clock, scripts
 #   softkit::host_headless  the host operations of a headless-only program
 #   softkit::sdl            the SDL2 window front end, when it was built
 #   softkit::host_either    the host of a program that runs in the window or
@@ -20,7 +21,7 @@ set(SOFTKIT_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/softkit)
 # The folder libraries (softkit::platform, softkit::sim, ...), their
 # umbrella and the headless front end; each folder's public headers are
 # installed where src/CMakeLists.txt declares them.
-set(SOFTKIT_INSTALL_TARGETS softkit softkit_headless softkit_host_headless)
+set(SOFTKIT_INSTALL_TARGETS softkit softkit_common softkit_headless softkit_host_headless)
 foreach(folder IN LISTS SOFTKIT_TOOLKIT_FOLDERS)
   list(APPEND SOFTKIT_INSTALL_TARGETS softkit_${folder})
 endforeach()

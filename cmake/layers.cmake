@@ -27,8 +27,11 @@ set(SOFTKIT_USES_sprites platform util input display)
 set(SOFTKIT_USES_driver platform util input sim display palette sprites)
 
 # Front ends may use every toolkit folder; among themselves, these.
-set(SOFTKIT_FRONTEND_FOLDERS frontend/headless frontend/host_headless frontend/sdl frontend/app)
-set(SOFTKIT_USES_frontend/headless "")
+# (frontend/sdl holds host_either, the host of programs that run in the
+# window or headless, hence its use of frontend/headless.)
+set(SOFTKIT_FRONTEND_FOLDERS frontend/common frontend/headless frontend/host_headless frontend/sdl frontend/app)
+set(SOFTKIT_USES_frontend/common "")
+set(SOFTKIT_USES_frontend/headless frontend/common)
 set(SOFTKIT_USES_frontend/host_headless frontend/headless)
-set(SOFTKIT_USES_frontend/sdl frontend/headless)
-set(SOFTKIT_USES_frontend/app driver frontend/headless frontend/sdl)
+set(SOFTKIT_USES_frontend/sdl frontend/common frontend/headless)
+set(SOFTKIT_USES_frontend/app driver frontend/common frontend/headless frontend/sdl)

@@ -16,7 +16,7 @@
 #include "display/draw.h"
 #include "display/graphics.h"
 #include "frontend/headless/headless_host.h"
-#include "frontend/headless/screenshot.h"
+#include "frontend/common/screenshot.h"
 #include "input/keyboard.h"
 #include "palette/colour.h"
 #include "palette/palette.h"
@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
     int status = 0;
     if (!screenshot.empty()) {
         std::string error;
-        if (!headless::writeFramePng(screenshot, false, error)) {
+        if (!common::writeFramePng(screenshot, false, error)) {
             std::fprintf(stderr, "picture_example: %s\n", error.c_str());
             status = 1;
         }

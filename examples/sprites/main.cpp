@@ -24,7 +24,7 @@
 #include "display/draw.h"
 #include "display/graphics.h"
 #include "frontend/headless/headless_host.h"
-#include "frontend/headless/screenshot.h"
+#include "frontend/common/screenshot.h"
 #include "input/keyboard.h"
 #include "palette/palette.h"
 #include "platform/host.h"
@@ -332,7 +332,7 @@ int main(int argc, char** argv) {
     int status = 0;
     if (!screenshot.empty()) {
         std::string error;
-        if (!headless::writeFramePng(screenshot, false, error)) {
+        if (!common::writeFramePng(screenshot, false, error)) {
             std::fprintf(stderr, "sprites_example: %s\n", error.c_str());
             status = 2;
         }

@@ -7,8 +7,10 @@
 
 #include <cstdint>
 
-constexpr int SCREEN_WIDTH = 320;
-constexpr int SCREEN_HEIGHT = 200;
+#include "platform/pc.h"
+
+constexpr int SCREEN_WIDTH = pc::FRAME_WIDTH;
+constexpr int SCREEN_HEIGHT = pc::FRAME_HEIGHT;
 constexpr int FRAME_SIZE = SCREEN_WIDTH * SCREEN_HEIGHT;
 constexpr int BACK_BUFFER_SIZE = FRAME_SIZE + 1;  // one spare byte, kept 0, never shown
 

@@ -9,11 +9,12 @@
 
 namespace pc {
 
-uint64_t ticksAt(uint64_t nanos) {
+uint64_t ticksIn(uint64_t nanos) {
     const unsigned __int128 clocks = static_cast<unsigned __int128>(nanos) * PIT_HZ;
-    const uint64_t elapsed = static_cast<uint64_t>(clocks / (static_cast<unsigned __int128>(NANOS_PER_SECOND) * 65536));
-    return uint64_t{clock.startTicks} + elapsed;
+    return static_cast<uint64_t>(clocks / (static_cast<unsigned __int128>(NANOS_PER_SECOND) * 65536));
 }
+
+uint64_t ticksAt(uint64_t nanos) { return uint64_t{clock.startTicks} + ticksIn(nanos); }
 
 uint32_t biosTicks() {
     const uint64_t count = ticksAt(clock.nanos);

@@ -13,7 +13,6 @@
 
 namespace pc {
 
-constexpr int FRAME_BYTES = 64000;
 
 // --- VGA ---------------------------------------------------------------------
 struct VgaDevice {
@@ -77,7 +76,6 @@ struct MouseDevice {
 };
 
 // --- BIOS tick counter ---------------------------------------------------------------
-constexpr uint32_t TICKS_PER_DAY = 0x1800B0;   // the BIOS resets to 0 at this count
 constexpr uint64_t PIT_HZ = 1193182;           // timer input clock; 65536 clocks a tick
 constexpr uint64_t NANOS_PER_SECOND = 1000000000ull;
 constexpr uint64_t REFRESH_NANOS = NANOS_PER_SECOND / 70;   // one 70 Hz refresh
@@ -110,6 +108,9 @@ void setMouseButtons(uint16_t buttons);
 // Time.
 void advanceTime(uint64_t nanos);
 void setTime(uint64_t nanos);
+// Whole timer ticks in a span of time: 1193182 clocks a second, 65536
+// clocks a tick.
+uint64_t ticksIn(uint64_t nanos);
 uint64_t ticksAt(uint64_t nanos);          // counter value (before the midnight wrap) at a time
 bool inRetrace(uint64_t nanos);
 

@@ -18,6 +18,12 @@ namespace pc {
 // the frame memory, as the BIOS does.
 void setVideoMode(int16_t mode);
 
+// Mode 13h frame memory: 320 x 200 pixels, one byte each, rows one after
+// another.
+constexpr int FRAME_WIDTH = 320;
+constexpr int FRAME_HEIGHT = 200;
+constexpr int FRAME_BYTES = FRAME_WIDTH * FRAME_HEIGHT;
+
 // The 64000 bytes of frame memory at A000:0000.
 uint8_t* videoMemory();
 
@@ -43,6 +49,10 @@ struct Registers {
 void mouseInterrupt(Registers& regs);
 
 // --- BIOS tick counter at 0000:046Ch --------------------------------------
+// The BIOS sets the count back to 0 when it reaches this many ticks, at
+// midnight.
+constexpr uint32_t TICKS_PER_DAY = 0x1800B0;
+
 // Each read gives a value the counter actually held (both halves from the
 // same moment).
 uint32_t biosTicks();

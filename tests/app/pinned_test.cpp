@@ -15,7 +15,7 @@
 #include "driver/demo.h"
 #include "frontend/headless/headless_host.h"
 #include "frontend/headless/script.h"
-#include "frontend/headless/state_dump.h"
+#include "frontend/common/state_dump.h"
 #include "platform/devices.h"
 #include "sim/test_bodies.h"
 #include "sprites/trig.h"
@@ -90,7 +90,7 @@ struct Recorded {
 };
 
 void recordPinnedFrame(uint32_t frame, Recorded& out) {
-    out.dumps.push_back(headless::formatStateDump(Camera));
+    out.dumps.push_back(common::formatStateDump(Camera));
     out.hashes += "frame " + std::to_string(frame) + " memory " + hex64(fnv1a(pc::vga.frame, pc::FRAME_BYTES)) +
                   " dac " + hex64(fnv1a(&pc::vga.dac[0][0], sizeof pc::vga.dac)) + "\n";
 }

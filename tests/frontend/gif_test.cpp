@@ -1,4 +1,4 @@
-#include "frontend/headless/gif_recorder.h"
+#include "frontend/common/gif_recorder.h"
 
 #include <gif_lib.h>
 
@@ -60,14 +60,14 @@ protected:
 TEST_F(GifRecording, EveryFrameGoesInWithItsPixels) {
     const std::string path = scratchDir() + "/run.gif";
     std::string error;
-    ASSERT_TRUE(headless::gifStart(path, error)) << error;
+    ASSERT_TRUE(common::gifStart(path, error)) << error;
     for (int k = 0; k < 5; ++k) {
         paint(static_cast<uint8_t>(10 + k));
         pc::vga.frame[k * 321] = 200;
-        headless::gifAddFrame(static_cast<uint64_t>(k) * 20 * MS);
+        common::gifAddFrame(static_cast<uint64_t>(k) * 20 * MS);
     }
-    ASSERT_TRUE(headless::gifFinish(100 * MS, error)) << error;
-    EXPECT_FALSE(headless::gifRecording());
+    ASSERT_TRUE(common::gifFinish(100 * MS, error)) << error;
+    EXPECT_FALSE(common::gifRecording());
     const Slurped s = slurp(path);
     ASSERT_EQ(s.images, 5);
     for (int k = 0; k < 5; ++k) {
@@ -82,11 +82,11 @@ TEST_F(GifRecording, DelaysAccumulateSoTheRunKeepsItsPace) {
     // up to the whole second, not to 70 x 1.
     const std::string path = scratchDir() + "/pace.gif";
     std::string error;
-    ASSERT_TRUE(headless::gifStart(path, error)) << error;
+    ASSERT_TRUE(common::gifStart(path, error)) << error;
     for (uint64_t k = 0; k < 70; ++k) {
-        headless::gifAddFrame(k * pc::NANOS_PER_SECOND / 70);
+        common::gifAddFrame(k * pc::NANOS_PER_SECOND / 70);
     }
-    ASSERT_TRUE(headless::gifFinish(pc::NANOS_PER_SECOND, error)) << error;
+    ASSERT_TRUE(common::gifFinish(pc::NANOS_PER_SECOND, error)) << error;
     const Slurped s = slurp(path);
     ASSERT_EQ(s.images, 70);
     EXPECT_EQ(std::accumulate(s.delays.begin(), s.delays.end(), 0), 100);
@@ -102,13 +102,13 @@ TEST_F(GifRecording, ColoursComeFromTheDacAndAChangedDacGetsItsOwnTable) {
     const std::string path = scratchDir() + "/dac.gif";
     std::string error;
     pc::vga.dac[0][0] = 63;  // first frame: colour 0 is red
-    ASSERT_TRUE(headless::gifStart(path, error)) << error;
-    headless::gifAddFrame(0);
-    headless::gifAddFrame(10 * MS);  // same DAC
+    ASSERT_TRUE(common::gifStart(path, error)) << error;
+    common::gifAddFrame(0);
+    common::gifAddFrame(10 * MS);  // same DAC
     pc::vga.dac[0][0] = 0;
     pc::vga.dac[0][2] = 63;
-    headless::gifAddFrame(20 * MS);  // colour 0 now blue
-    ASSERT_TRUE(headless::gifFinish(30 * MS, error)) << error;
+    common::gifAddFrame(20 * MS);  // colour 0 now blue
+    ASSERT_TRUE(common::gifFinish(30 * MS, error)) << error;
     const Slurped s = slurp(path);
     ASSERT_EQ(s.images, 3);
     EXPECT_EQ(s.globalFirstColour, (std::vector<uint8_t>{255, 0, 0}));
@@ -118,8 +118,8 @@ TEST_F(GifRecording, ColoursComeFromTheDacAndAChangedDacGetsItsOwnTable) {
 TEST_F(GifRecording, ARunWithNoFrameStillGivesAPicture) {
     const std::string path = scratchDir() + "/empty.gif";
     std::string error;
-    ASSERT_TRUE(headless::gifStart(path, error)) << error;
-    ASSERT_TRUE(headless::gifFinish(50 * MS, error)) << error;
+    ASSERT_TRUE(common::gifStart(path, error)) << error;
+    ASSERT_TRUE(common::gifFinish(50 * MS, error)) << error;
     const Slurped s = slurp(path);
     EXPECT_EQ(s.images, 1);
 }
@@ -127,9 +127,9 @@ TEST_F(GifRecording, ARunWithNoFrameStillGivesAPicture) {
 TEST_F(GifRecording, AFileThatCannotBeCreatedIsReported) {
     const std::string path = scratchDir() + "/missing/dir/x.gif";
     std::string error;
-    EXPECT_FALSE(headless::gifStart(path, error));
+    EXPECT_FALSE(common::gifStart(path, error));
     EXPECT_NE(error.find(path), std::string::npos);
-    EXPECT_FALSE(headless::gifRecording());
+    EXPECT_FALSE(common::gifRecording());
 }
 
 }  // namespace

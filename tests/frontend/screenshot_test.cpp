@@ -1,4 +1,4 @@
-#include "frontend/headless/screenshot.h"
+#include "frontend/common/screenshot.h"
 
 #include <png.h>
 
@@ -93,7 +93,7 @@ protected:
 TEST_F(Screenshot, RgbPixelsAreTheFrameThroughTheDac) {
     const std::string path = scratchDir() + "/shot.png";
     std::string error;
-    ASSERT_TRUE(headless::writeFramePng(path, false, error)) << error;
+    ASSERT_TRUE(common::writeFramePng(path, false, error)) << error;
     const Picture pic = readPng(path, true);
     ASSERT_EQ(pic.width, 320);
     ASSERT_EQ(pic.height, 200);
@@ -114,7 +114,7 @@ TEST_F(Screenshot, RgbPixelsAreTheFrameThroughTheDac) {
 TEST_F(Screenshot, PalettedPictureKeepsTheIndicesAndTheDacColours) {
     const std::string path = scratchDir() + "/shot8.png";
     std::string error;
-    ASSERT_TRUE(headless::writeFramePng(path, true, error)) << error;
+    ASSERT_TRUE(common::writeFramePng(path, true, error)) << error;
     const Picture pic = readPng(path, false);
     EXPECT_EQ(pic.colourType, PNG_COLOR_TYPE_PALETTE);
     ASSERT_EQ(pic.indices.size(), 64000u);
@@ -132,7 +132,7 @@ TEST_F(Screenshot, ThePixelMaskAppliesAsTheDacDoes) {
     pc::vga.pixelMask = 0x0F;
     const std::string path = scratchDir() + "/masked.png";
     std::string error;
-    ASSERT_TRUE(headless::writeFramePng(path, false, error)) << error;
+    ASSERT_TRUE(common::writeFramePng(path, false, error)) << error;
     const Picture pic = readPng(path, true);
     ASSERT_EQ(pic.rgb.size(), 64000u * 3);
     for (int i : {0, 1, 777, 63999}) {
@@ -146,7 +146,7 @@ TEST_F(Screenshot, ThePixelMaskAppliesAsTheDacDoes) {
 TEST_F(Screenshot, AnUnwritablePathIsReportedAndLeavesNothing) {
     const std::string path = scratchDir() + "/no/such/dir/shot.png";
     std::string error;
-    EXPECT_FALSE(headless::writeFramePng(path, false, error));
+    EXPECT_FALSE(common::writeFramePng(path, false, error));
     EXPECT_NE(error.find(path), std::string::npos);
 }
 

@@ -1,4 +1,4 @@
-#include "frontend/headless/state_dump.h"
+#include "frontend/common/state_dump.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -38,7 +38,7 @@ protected:
 };
 
 TEST_F(StateDump, OneLinePerPointInSlotOrderThenTheCamera) {
-    EXPECT_EQ(headless::formatStateDump(camera),
+    EXPECT_EQ(common::formatStateDump(camera),
               "0 0 0x1.8p+0 -0x1p+1 0x1.99999ap-4 0x0p+0 -0x0p+0 0x1.4484cp-100 160 -666\n"
               "0 1 0x1p+8 0x1.8p+1 -0x1.92p+5 0x1p-1 0x1p-2 -0x1p-3 319 0\n"
               "4 0 -0x1.9p+6 0x1.555556p-2 0x1.cp+2 0x0p+0 0x0p+0 0x0p+0 -1 32767\n"
@@ -46,7 +46,7 @@ TEST_F(StateDump, OneLinePerPointInSlotOrderThenTheCamera) {
 }
 
 TEST_F(StateDump, EveryFloatReadsBackToTheStoredValue) {
-    std::istringstream in(headless::formatStateDump(camera));
+    std::istringstream in(common::formatStateDump(camera));
     std::string slot, index, x;
     ASSERT_TRUE(in >> slot >> index >> x);
     EXPECT_EQ(std::strtof(x.c_str(), nullptr), cube[0].x);
@@ -59,17 +59,17 @@ TEST_F(StateDump, EveryFloatReadsBackToTheStoredValue) {
 TEST_F(StateDump, WrittenToAFile) {
     const std::string path = scratchDir() + "/state.txt";
     std::string error;
-    ASSERT_TRUE(headless::writeStateDump(path, camera, error)) << error;
+    ASSERT_TRUE(common::writeStateDump(path, camera, error)) << error;
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), headless::formatStateDump(camera));
+    EXPECT_EQ(text.str(), common::formatStateDump(camera));
 }
 
 TEST_F(StateDump, NoActiveSlotLeavesOnlyTheCamera) {
     entityTable[0].numPoints = 0;
     entityTable[4].numPoints = -3;
-    EXPECT_EQ(headless::formatStateDump(camera), "camera 0x0p+0 -0x1.ep+7 0x1.48p+4\n");
+    EXPECT_EQ(common::formatStateDump(camera), "camera 0x0p+0 -0x1.ep+7 0x1.48p+4\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "display/graphics.h"
+#include "frontend/common/finish.h"
 #include "frontend/headless/headless_host.h"
 #include "input/keyboard.h"
 #include "platform/devices.h"
@@ -214,7 +215,7 @@ TEST_F(BlendTest, EscHeldEndsTheProgramAfterTheFirstValue) {
             startGraphics();
             headless::pressKey(KEY_ESC);
             headless::advance(0);
-            headless::setFinisher(reportAndExit);
+            common::setFinisher(reportAndExit);
             buildBlendTable({0, 0, 0});
         },
         ::testing::ExitedWithCode(0), "stored 0 next 171 mode 3 handler default");
@@ -228,7 +229,7 @@ TEST_F(BlendTest, EscWaitingInTheControllerIsSeenBecauseTheBuildPolls) {
             redRamp();
             startGraphics();
             headless::pressKey(KEY_ESC);
-            headless::setFinisher(reportAndExit);
+            common::setFinisher(reportAndExit);
             buildBlendTable({0, 0, 0});
             std::fprintf(stderr, "the build finished");
             std::exit(3);

@@ -80,7 +80,7 @@ TEST_F(PaletteTest, RawPaletteRoundTrip) {
     std::memset(workPalette, 0, sizeof workPalette);
     loadPaletteRaw(file.c_str());
     EXPECT_EQ(std::memcmp(saved, workPalette, sizeof saved), 0);
-    EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+    EXPECT_FALSE(std::filesystem::exists(file + ".part"));
 }
 
 TEST_F(PaletteTest, MissingFileSaysSoAndChangesNothing) {
@@ -138,7 +138,7 @@ TEST_F(PaletteTest, ExistingFileIsReplacedOnlyWhole) {
     const std::string dir = scratchDir();
     const std::string file = dir + "/keep.pal";
     writeAll(file, "old");
-    std::filesystem::create_directory(file + ".tmp");
+    std::filesystem::create_directory(file + ".part");
     StdoutCapture out;
     savePaletteRaw(file.c_str());
     EXPECT_EQ(out.take(), "PAL not found!");

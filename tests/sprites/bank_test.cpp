@@ -131,7 +131,7 @@ TEST_F(BankTest, SaveAndLoadGiveBackTheBitmaps) {
     EXPECT_TRUE(slotHoldsBlock(0, {16, 8}));
     EXPECT_TRUE(slotHoldsBlock(1, {3, 2}));
     EXPECT_TRUE(slotEmpty(2));
-    EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+    EXPECT_FALSE(std::filesystem::exists(file + ".part"));
 }
 
 TEST_F(BankTest, AnEmptyBankIsTheSizeTableAlone) {
@@ -315,7 +315,7 @@ TEST_F(BankTest, AFailedSaveLeavesTheOldFileAsItWas) {
     const std::string file = dir + "/keep.bnk";
     writeAll(file, bankFile({{2, 2}}));
     // The temporary file beside it cannot be made: a directory holds its name.
-    std::filesystem::create_directory(file + ".tmp");
+    std::filesystem::create_directory(file + ".part");
     newBMap(9, 9);
     StdoutCapture out;
     saveBank(file.c_str());

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "util/safe_file.h"
+
 bool readPngRgba(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba,
                  std::string& error) {
     png_image image;
@@ -42,9 +44,18 @@ bool writeIndexedPng(const std::string& path, int width, int height, const uint8
         colormap[i][2] = palette[i][2];
         colormap[i][3] = i == 0 ? 0 : 255;
     }
-    if (!png_image_write_to_file(&image, path.c_str(), 0, indices, width, colormap)) {
+    // Encoded in memory first, then written through the one file writer:
+    // a failed write never costs the PNG already there.
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(image, size, 0, indices, width, colormap)) {
         error = path + ": cannot write the PNG (" + image.message + ")";
         return false;
     }
-    return true;
+    std::string bytes(size, '\0');
+    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, indices, width, colormap)) {
+        error = path + ": cannot write the PNG (" + image.message + ")";
+        return false;
+    }
+    bytes.resize(size);
+    return writeWholeFile(path, bytes, error);
 }

@@ -1,8 +1,8 @@
 #include "frontend/headless/headless_host.h"
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "frontend/common/finish.h"
 #include "platform/devices.h"
 
 namespace headless {
@@ -10,7 +10,6 @@ namespace headless {
 namespace {
 
 uint64_t lastActivity = 0;
-Finisher finisher = nullptr;
 
 void noteActivity() { lastActivity = pc::clock.nanos; }
 
@@ -65,8 +64,6 @@ void advanceTo(uint64_t nanos) {
     pc::serviceInterrupts();
 }
 
-void setFinisher(Finisher f) { finisher = f; }
-
 void hostPoll() {
     pc::advanceTime(POLL_NANOS);
     if (pc::clock.nanos - lastActivity > IDLE_LIMIT_NANOS) {
@@ -75,14 +72,6 @@ void hostPoll() {
     }
 }
 
-void hostExit(int status) {
-    if (finisher != nullptr) {
-        Finisher f = finisher;
-        finisher = nullptr;
-        f();
-    }
-    std::fflush(stdout);
-    std::exit(status);
-}
+void hostExit(int status) { common::finishAndExit(status); }
 
 }  // namespace headless

@@ -33,11 +33,6 @@ void advance(uint64_t nanos);
 // Moves the clock to a time if it is not past it already.
 void advanceTo(uint64_t nanos);
 
-// Things the front end must finish before the process ends (an animation
-// being recorded); run by host::exit.  At most one at a time.
-using Finisher = void (*)();
-void setFinisher(Finisher finisher);
-
 // The host operations of this front end (platform/host.h); an executable
 // that is headless only links host_headless.cpp, which forwards to them.
 void hostPoll();

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <thread>
 
-#include "frontend/headless/headless_host.h"
+#include "frontend/common/finish.h"
 #include "frontend/sdl/sdl_front.h"
 #include "platform/devices.h"
 
@@ -42,17 +42,20 @@ void updateClock() {
 }
 
 uint32_t ticksSinceMidnight() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::tm local{};
-    localtime_r(&now.tv_sec, &local);
-    const uint64_t seconds = static_cast<uint64_t>(local.tm_hour) * 3600 + static_cast<uint64_t>(local.tm_min) * 60 +
-                             static_cast<uint64_t>(local.tm_sec < 60 ? local.tm_sec : 59);
-    const unsigned __int128 nanos =
-        static_cast<unsigned __int128>(seconds) * pc::NANOS_PER_SECOND + static_cast<uint64_t>(now.tv_nsec);
-    const uint64_t ticks =
-        static_cast<uint64_t>(nanos * pc::PIT_HZ / (static_cast<unsigned __int128>(pc::NANOS_PER_SECOND) * 65536));
-    return static_cast<uint32_t>(ticks % pc::TICKS_PER_DAY);
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t seconds = system_clock::to_time_t(now);
+    const auto fraction = duration_cast<nanoseconds>(now - system_clock::from_time_t(seconds)).count();
+    // The local time of day: the one thing <chrono> cannot yet give here.
+    const std::tm* local = std::localtime(&seconds);
+    if (local == nullptr) {
+        return 0;
+    }
+    const uint64_t sinceMidnight = static_cast<uint64_t>(local->tm_hour) * 3600 +
+                                   static_cast<uint64_t>(local->tm_min) * 60 +
+                                   static_cast<uint64_t>(local->tm_sec < 60 ? local->tm_sec : 59);
+    const uint64_t nanos = sinceMidnight * pc::NANOS_PER_SECOND + static_cast<uint64_t>(fraction > 0 ? fraction : 0);
+    return static_cast<uint32_t>(pc::ticksIn(nanos) % pc::TICKS_PER_DAY);
 }
 
 void startPacing(uint32_t fps) {
@@ -85,7 +88,7 @@ void hostPoll() {
 void hostExit(int status) {
     captureMouse(false);
     close();
-    headless::hostExit(status);
+    common::finishAndExit(status);
 }
 
 }  // namespace sdlfront

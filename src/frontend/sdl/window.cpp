@@ -14,7 +14,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "frontend/headless/screenshot.h"
+#include "frontend/common/screenshot.h"
 #include "frontend/sdl/sdl_front.h"
 #include "platform/devices.h"
 
@@ -22,8 +22,8 @@ namespace sdlfront {
 
 namespace {
 
-constexpr int WIDTH = 320;
-constexpr int HEIGHT = 200;
+constexpr int WIDTH = pc::FRAME_WIDTH;
+constexpr int HEIGHT = pc::FRAME_HEIGHT;
 constexpr int ASPECT_HEIGHT = 240;
 constexpr uint32_t DEFAULT_MAX_SCALE = 4;
 
@@ -315,7 +315,7 @@ void saveNumberedScreenshot() {
     ++win.nextScreenshot;
     const std::string path = (std::filesystem::path(win.config.screenshotDir) / name).string();
     std::string error;
-    if (headless::writeFramePng(path, true, error)) {
+    if (common::writeFramePng(path, true, error)) {
         std::printf("\nScreenshot %s", name);
     } else {
         std::fprintf(stderr, "softbody: %s\n", error.c_str());

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace headless {
+namespace common {
 
 // Writes the 320x200 frame memory as a PNG.  Each pixel goes through the
 // DAC's pixel mask and then its DAC entry, the 6-bit components widened to
@@ -13,4 +13,4 @@ namespace headless {
 // reason in error, when it cannot be written.
 bool writeFramePng(const std::string& path, bool indexed, std::string& error);
 
-}  // namespace headless
+}  // namespace common

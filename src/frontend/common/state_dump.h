@@ -12,7 +12,7 @@
 
 #include "display/camera.h"
 
-namespace headless {
+namespace common {
 
 std::string formatStateDump(const CameraPosition& camera);
 
@@ -20,4 +20,4 @@ std::string formatStateDump(const CameraPosition& camera);
 // error, when it cannot be written.
 bool writeStateDump(const std::string& path, const CameraPosition& camera, std::string& error);
 
-}  // namespace headless
+}  // namespace common

@@ -1,27 +1,23 @@
-#include "frontend/headless/gif_recorder.h"
+#include "frontend/common/gif_recorder.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/devices.h"
+#include "util/safe_file.h"
 
-namespace headless {
+namespace common {
 
 namespace {
 
-constexpr int WIDTH = 320;
-constexpr int HEIGHT = 200;
+constexpr int WIDTH = pc::FRAME_WIDTH;
+constexpr int HEIGHT = pc::FRAME_HEIGHT;
 constexpr uint64_t NANOS_PER_CENTISECOND = 10000000;
 
 struct GifRecording {
     GifFileType* file = nullptr;
-    std::string path;
-    std::string partPath;
+    FileWrite out;
     bool failed = false;
     bool havePending = false;
     bool haveGlobal = false;
@@ -109,6 +105,12 @@ bool writePending(uint64_t delayCentiseconds) {
     return ok;
 }
 
+// giflib's output function: its bytes into the file being written.
+int putBytes(GifFileType* gif, const GifByteType* bytes, int count) {
+    auto* out = static_cast<FileWrite*>(gif->UserData);
+    return count > 0 && writeBytes(*out, bytes, static_cast<size_t>(count)) ? count : 0;
+}
+
 }  // namespace
 
 bool gifStart(const std::string& path, std::string& error) {
@@ -116,20 +118,16 @@ bool gifStart(const std::string& path, std::string& error) {
         error = path + ": a recording is already running";
         return false;
     }
-    rec.path = path;
-    rec.partPath = path + ".part";
-    // Opened here rather than by giflib, which would make the file readable
-    // by its owner only.
-    const int fd = ::open(rec.partPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) {
-        error = path + ": cannot create the GIF: " + std::strerror(errno);
+    // Written through our own file rather than opened by giflib, which
+    // would make the file readable by its owner only.
+    if (!beginFileWrite(rec.out, path)) {
+        error = path + ": cannot create the GIF: " + std::strerror(rec.out.error);
         return false;
     }
     int status = 0;
-    rec.file = EGifOpenFileHandle(fd, &status);
+    rec.file = EGifOpen(&rec.out, putBytes, &status);
     if (rec.file == nullptr) {
-        ::close(fd);
-        std::remove(rec.partPath.c_str());
+        abandonFileWrite(rec.out);
         error = path + ": cannot create the GIF: " + GifErrorString(status);
         return false;
     }
@@ -174,13 +172,14 @@ bool gifFinish(uint64_t endNanos, std::string& error) {
     rec.file = nullptr;
     if (rec.failed || !closed) {
         const int code = rec.failed ? lastError : status;
-        error = rec.path + ": cannot write the GIF: " + (GifErrorString(code) ? GifErrorString(code) : "write error");
-        std::remove(rec.partPath.c_str());
+        error = rec.out.target + ": cannot write the GIF: " +
+                (GifErrorString(code) ? GifErrorString(code) : "write error");
+        abandonFileWrite(rec.out);
         return false;
     }
-    if (std::rename(rec.partPath.c_str(), rec.path.c_str()) != 0) {
-        error = rec.path + ": cannot put the GIF in place";
-        std::remove(rec.partPath.c_str());
+    if (!finishFileWrite(rec.out)) {
+        error = rec.out.fault == WriteFault::Replace ? rec.out.target + ": cannot put the GIF in place"
+                                                     : rec.out.target + ": cannot write the GIF: write error";
         return false;
     }
     return true;
@@ -188,4 +187,4 @@ bool gifFinish(uint64_t endNanos, std::string& error) {
 
 bool gifRecording() { return rec.file != nullptr; }
 
-}  // namespace headless
+}  // namespace common

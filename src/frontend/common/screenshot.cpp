@@ -1,19 +1,19 @@
-#include "frontend/headless/screenshot.h"
+#include "frontend/common/screenshot.h"
 
 #include <png.h>
 
 #include <csetjmp>
 #include <cstdint>
 
-#include "frontend/headless/file_out.h"
+#include "util/safe_file.h"
 #include "platform/devices.h"
 
-namespace headless {
+namespace common {
 
 namespace {
 
-constexpr int WIDTH = 320;
-constexpr int HEIGHT = 200;
+constexpr int WIDTH = pc::FRAME_WIDTH;
+constexpr int HEIGHT = pc::FRAME_HEIGHT;
 
 void appendBytes(png_structp png, png_bytep data, png_size_t length) {
     auto* out = static_cast<std::string*>(png_get_io_ptr(png));
@@ -85,4 +85,4 @@ bool writeFramePng(const std::string& path, bool indexed, std::string& error) {
     return writeWholeFile(path, bytes, error);
 }
 
-}  // namespace headless
+}  // namespace common

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-namespace headless {
+namespace common {
 
 // Starts a recording into path (written beside it and renamed over it when
 // finished).  False, with a one-line reason in error, when the file cannot
@@ -31,4 +31,4 @@ bool gifFinish(uint64_t endNanos, std::string& error);
 
 bool gifRecording();
 
-}  // namespace headless
+}  // namespace common

@@ -1,11 +1,11 @@
-#include "frontend/headless/state_dump.h"
+#include "frontend/common/state_dump.h"
 
 #include <cstdio>
 
-#include "frontend/headless/file_out.h"
+#include "util/safe_file.h"
 #include "sim/entity.h"
 
-namespace headless {
+namespace common {
 
 std::string formatStateDump(const CameraPosition& camera) {
     std::string out;
@@ -33,4 +33,4 @@ bool writeStateDump(const std::string& path, const CameraPosition& camera, std::
     return writeWholeFile(path, formatStateDump(camera), error);
 }
 
-}  // namespace headless
+}  // namespace common
