@@ -23,10 +23,11 @@ uint16_t readTicksLow() { return static_cast<uint16_t>(pc::biosTicks() & 0xFFFF)
 // loop spins, with no help from the loop.  Here nothing happens between two
 // reads unless the program hands control to the platform, so every pass
 // calls pc::poll: the headless host moves its virtual clock on by one
-// polling quantum (a tick is some 550 of them), the window host lets real
-// time pass and takes in events, and keyboard bytes that arrived raise
-// interrupt 9, so the key table stays current during the wait.  Without the
-// poll the headless count would never change and the wait never end.
+// polling quantum (a tick is some 550 of them), the window host sets its
+// clock to real time and takes in events, and keyboard bytes that have
+// arrived raise interrupt 9, so the key table stays current during the
+// wait.  Without the poll the headless count would never change and the
+// wait never end.
 //
 // x = sin(x) on a volatile is work the compiler must keep, so that each pass
 // costs some time as a spinning wait does; its value is never read.

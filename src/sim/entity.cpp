@@ -8,15 +8,30 @@
 
 Entity entityTable[MAX_ENTITIES];
 
-namespace {
-
-// Slot numbers outside the table reach nothing.
 Entity* slotEntity(int16_t slot) {
     if (slot < 0 || slot >= MAX_ENTITIES) {
         return nullptr;
     }
     return &entityTable[slot];
 }
+
+Entity* activeEntity(int16_t slot) {
+    Entity* e = slotEntity(slot);
+    if (e == nullptr || e->numPoints <= 0 || e->points == nullptr) {
+        return nullptr;
+    }
+    return e;
+}
+
+std::span<MassPoint> activePoints(int16_t slot) {
+    Entity* e = activeEntity(slot);
+    if (e == nullptr) {
+        return {};
+    }
+    return {e->points, static_cast<size_t>(e->numPoints)};
+}
+
+namespace {
 
 // A block of count records, or null for a count of 0 or less.  A failed
 // allocation leaves the slot empty of that array; the loader then turns the
@@ -57,34 +72,22 @@ void allocEntityArrays(int16_t slot) {
 }
 
 void translateEntity(int16_t slot, float dx, float dy, float dz) {
-    Entity* e = slotEntity(slot);
-    if (e == nullptr || e->points == nullptr) {
-        return;
-    }
-    for (int16_t i = 0; i < e->numPoints; ++i) {
-        MassPoint& p = e->points[i];
-        p.x = static_cast<float>(static_cast<Extended>(p.x) + dx);
-        p.y = static_cast<float>(static_cast<Extended>(p.y) + dy);
-        p.z = static_cast<float>(static_cast<Extended>(p.z) + dz);
+    const Float3 d{dx, dy, dz};
+    for (MassPoint& p : activePoints(slot)) {
+        setPosition(p, position(p) + d);
     }
 }
 
 void pushEntity(int16_t slot, float fx, float fy, float fz) {
-    Entity* e = slotEntity(slot);
-    if (e == nullptr || e->points == nullptr) {
-        return;
-    }
-    for (int16_t i = 0; i < e->numPoints; ++i) {
-        MassPoint& p = e->points[i];
+    const Float3 f{fx, fy, fz};
+    for (MassPoint& p : activePoints(slot)) {
         // max(mass, 0.4); written so that a mass that is not a number also
         // becomes 0.4 and nothing ever divides by zero.
         float m = p.mass;
         if (!(m >= MIN_PUSH_MASS)) {
             m = MIN_PUSH_MASS;
         }
-        p.vx = static_cast<float>(p.vx + static_cast<Extended>(fx) / m);
-        p.vy = static_cast<float>(p.vy + static_cast<Extended>(fy) / m);
-        p.vz = static_cast<float>(p.vz + static_cast<Extended>(fz) / m);
+        setVelocity(p, velocity(p) + f / m);
     }
 }
 
@@ -103,21 +106,15 @@ void computeTotalMass(int16_t slot) {
 }
 
 void computeCentroid(int16_t slot) {
-    Entity* e = slotEntity(slot);
-    if (e == nullptr || e->points == nullptr || e->numPoints <= 0) {
+    Entity* e = activeEntity(slot);
+    if (e == nullptr) {
         return;
     }
-    Extended sx = 0;
-    Extended sy = 0;
-    Extended sz = 0;
+    Vec3 sum(0, 0, 0);
     for (int16_t i = 0; i < e->numPoints; ++i) {
-        sx += e->points[i].x;
-        sy += e->points[i].y;
-        sz += e->points[i].z;
+        sum += position(e->points[i]);
     }
-    e->centroidX = static_cast<float>(sx / e->numPoints);
-    e->centroidY = static_cast<float>(sy / e->numPoints);
-    e->centroidZ = static_cast<float>(sz / e->numPoints);
+    store(sum / e->numPoints, e->centroidX, e->centroidY, e->centroidZ);
 }
 
 float vectorLength(float x, float y, float z) {

@@ -5,11 +5,14 @@
 //
 // Axes: x across the view, y the depth axis (the camera looks along +y),
 // z height.  Positions, velocities and masses are single precision; every
-// sum and product below is formed in long double and rounded to float when
-// stored.
+// sum and product below is formed in Extended and rounded to float when
+// stored (util/vec3.h).
 #pragma once
 
 #include <cstdint>
+#include <span>
+
+#include "util/vec3.h"
 
 constexpr int16_t MAX_ENTITIES = 20;
 // Masses below this count as this much when a push is divided by them.
@@ -50,6 +53,22 @@ struct Entity {
 // All zero at program start.
 extern Entity entityTable[MAX_ENTITIES];
 
+// The entity in a slot, or null for a slot number outside the table.
+Entity* slotEntity(int16_t slot);
+// The entity in a slot while it is active: inside the table, numPoints
+// above 0 and points allocated.  Null otherwise.
+Entity* activeEntity(int16_t slot);
+// The points of an active slot, in index order; none for any other slot.
+std::span<MassPoint> activePoints(int16_t slot);
+
+// A point's position and velocity as vectors, and their stores, which
+// round each component to float.
+inline Float3 position(const MassPoint& p) { return Float3{p.x, p.y, p.z}; }
+inline Float3 velocity(const MassPoint& p) { return Float3{p.vx, p.vy, p.vz}; }
+inline void setPosition(MassPoint& p, const Vec3& v) { store(v, p.x, p.y, p.z); }
+inline void setVelocity(MassPoint& p, const Vec3& v) { store(v, p.vx, p.vy, p.vz); }
+inline Float3 centroid(const Entity& e) { return Float3{e.centroidX, e.centroidY, e.centroidZ}; }
+
 // Every slot: numPoints and numSprings 0, points and springs null.  Frees
 // nothing.
 void clearEntityTable();
@@ -70,3 +89,4 @@ void computeTotalMass(int16_t slot);
 void computeCentroid(int16_t slot);
 // sqrt(z*z + y*y + x*x), summed in that order, rounded to float.
 float vectorLength(float x, float y, float z);
+inline float vectorLength(const Float3& v) { return vectorLength(v.x, v.y, v.z); }

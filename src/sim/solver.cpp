@@ -7,33 +7,29 @@
 
 namespace {
 
-Entity* activeBody(int16_t slot) {
-    if (slot < 0 || slot >= MAX_ENTITIES) {
-        return nullptr;
-    }
-    Entity& e = entityTable[slot];
-    if (e.numPoints <= 0 || e.points == nullptr) {
-        return nullptr;
-    }
-    return &e;
-}
-
+// One spring, solved as a position correction rather than as a force.
+// With d = B - A, L = |d|, n = d / L and the stretch s = L - r, the ends are
+// moved together by F along n (apart when F < 0), A by +fa n and B by
+// -fb n, where
+//   fa = F mB / (mA + mB),   fb = F mA / (mA + mB),   fa + fb = F.
+// Then B - A becomes (L - F) n: the spring's new length is L - F.  And
+// mA fa = mB fb, so mA (fa n) + mB (-fb n) = 0: the pair's momentum and
+// centre of mass are what they were.  (In exact arithmetic; every stored
+// value below is rounded.)
 void relaxSpring(MassPoint& a, MassPoint& b, float r, float k) {
-    // d from A to B and its length, each stored.
-    const float dx = static_cast<float>(static_cast<Extended>(b.x) - a.x);
-    const float dy = static_cast<float>(static_cast<Extended>(b.y) - a.y);
-    const float dz = static_cast<float>(static_cast<Extended>(b.z) - a.z);
-    const float len = vectorLength(dx, dy, dz);
+    // d from A to B, its length L and direction n, each stored.
+    const Float3 d = rounded(position(b) - position(a));
+    const float len = vectorLength(d);
     const float L = len > 0 ? len : MIN_SPRING_LENGTH;
     if (r == L) {
         return;
     }
-    const float nx = static_cast<float>(dx / static_cast<Extended>(L));
-    const float ny = static_cast<float>(dy / static_cast<Extended>(L));
-    const float nz = static_cast<float>(dz / static_cast<Extended>(L));
+    const Float3 n = rounded(d / L);
 
     // Stretch s, positive when long.  F = s k / 2, but never more than half
-    // of s: a spring closes at most half its own error in one pass.
+    // of s: a spring closes at most half its own error in one pass.  For
+    // any stiffness of 0 or more the new length L - F stays between L and
+    // (L + r) / 2, on the same side of r as L.
     const float s = static_cast<float>(static_cast<Extended>(L) - r);
     Extended F = static_cast<Extended>(s) * k * SPRING_GAIN;
     const Extended c = static_cast<Extended>(SPRING_GAIN) * s;
@@ -52,52 +48,49 @@ void relaxSpring(MassPoint& a, MassPoint& b, float r, float k) {
     const float fa = static_cast<float>(F * b.mass / massSum);
     const float fb = static_cast<float>(F * a.mass / massSum);
 
-    const float iax = static_cast<float>(static_cast<Extended>(fa) * nx);
-    const float iay = static_cast<float>(static_cast<Extended>(fa) * ny);
-    const float iaz = static_cast<float>(static_cast<Extended>(fa) * nz);
-    const float ibx = static_cast<float>(static_cast<Extended>(fb) * nx);
-    const float iby = static_cast<float>(static_cast<Extended>(fb) * ny);
-    const float ibz = static_cast<float>(static_cast<Extended>(fb) * nz);
+    const Float3 ia = rounded(fa * n);
+    const Float3 ib = rounded(fb * n);
 
     // The same increments into velocity and position: A toward B and B
     // toward A when stretched.
-    a.vx = static_cast<float>(static_cast<Extended>(a.vx) + iax);
-    a.vy = static_cast<float>(static_cast<Extended>(a.vy) + iay);
-    a.vz = static_cast<float>(static_cast<Extended>(a.vz) + iaz);
-    b.vx = static_cast<float>(static_cast<Extended>(b.vx) - ibx);
-    b.vy = static_cast<float>(static_cast<Extended>(b.vy) - iby);
-    b.vz = static_cast<float>(static_cast<Extended>(b.vz) - ibz);
-    a.x = static_cast<float>(static_cast<Extended>(a.x) + iax);
-    a.y = static_cast<float>(static_cast<Extended>(a.y) + iay);
-    a.z = static_cast<float>(static_cast<Extended>(a.z) + iaz);
-    b.x = static_cast<float>(static_cast<Extended>(b.x) - ibx);
-    b.y = static_cast<float>(static_cast<Extended>(b.y) - iby);
-    b.z = static_cast<float>(static_cast<Extended>(b.z) - ibz);
+    //
+    // Why both: v is the displacement a pass adds to x (x += v in
+    // integratePoint, one pass being the time step h), the explicit form
+    // of x - x_prev in Verlet integration.  There, moving x by D would
+    // change the implied velocity by D as well, as position-based dynamics
+    // does with v = (x' - x) / h; here v is kept apart from x, so the
+    // spring adds D to both.  The position change lets the springs after
+    // this one see the corrected shape in the same pass; the velocity
+    // change carries the correction into later passes, so that a body
+    // gains momentum from its springs (it overshoots its rest shape and
+    // swings back) instead of only being pulled into shape.
+    setVelocity(a, velocity(a) + ia);
+    setVelocity(b, velocity(b) - ib);
+    setPosition(a, position(a) + ia);
+    setPosition(b, position(b) - ib);
 }
 
 void integratePoint(MassPoint& p, int pass) {
     const World& w = WorldParams;
-    p.x = static_cast<float>(static_cast<Extended>(p.x) + p.vx);
-    p.y = static_cast<float>(static_cast<Extended>(p.y) + p.vy);
-    p.z = static_cast<float>(static_cast<Extended>(p.z) + p.vz);
+    // x += v, then v *= damping: explicit steps of one pass each.
+    setPosition(p, position(p) + velocity(p));
+    setVelocity(p, velocity(p) * VELOCITY_DAMPING);
 
-    p.vx = static_cast<float>(static_cast<Extended>(p.vx) * VELOCITY_DAMPING);
-    p.vy = static_cast<float>(static_cast<Extended>(p.vy) * VELOCITY_DAMPING);
-    p.vz = static_cast<float>(static_cast<Extended>(p.vz) * VELOCITY_DAMPING);
-
-    const float speed = vectorLength(p.vx, p.vy, p.vz);
+    const float speed = vectorLength(velocity(p));
     if (speed > MAX_POINT_SPEED) {
-        p.vx = static_cast<float>(p.vx / static_cast<Extended>(speed) * MAX_POINT_SPEED);
-        p.vy = static_cast<float>(p.vy / static_cast<Extended>(speed) * MAX_POINT_SPEED);
-        p.vz = static_cast<float>(p.vz / static_cast<Extended>(speed) * MAX_POINT_SPEED);
+        // v / |v| * vmax: the direction kept, the length cut to vmax.
+        setVelocity(p, velocity(p) / speed * MAX_POINT_SPEED);
     }
     // The speed measured before the cap decides.
     if (speed < REST_SPEED) {
-        p.vx = 0.0f;
-        p.vy = 0.0f;
-        p.vz = 0.0f;
+        setVelocity(p, Float3{0.0f, 0.0f, 0.0f});
     }
 
+    // A point that left the space between floor and ceiling is put back on
+    // the plane it crossed and its vz reflected and scaled, vz' = -e vz with
+    // e the restitution; on the floor vx and vy are also multiplied by the
+    // floor friction.  Gravity is added in pass 0 unless the point was below
+    // the floor.
     if (p.z > w.ceilingZ) {
         p.z = w.ceilingZ;
         p.vz = static_cast<float>(-(static_cast<Extended>(p.vz) * w.restitution));
@@ -115,7 +108,7 @@ void integratePoint(MassPoint& p, int pass) {
 }  // namespace
 
 void relaxSprings(int16_t slot) {
-    Entity* e = activeBody(slot);
+    Entity* e = activeEntity(slot);
     if (e == nullptr || e->springs == nullptr) {
         return;
     }
@@ -129,17 +122,13 @@ void relaxSprings(int16_t slot) {
 }
 
 void integratePoints(int16_t slot, int pass) {
-    Entity* e = activeBody(slot);
-    if (e == nullptr) {
-        return;
-    }
-    for (int16_t i = 0; i < e->numPoints; ++i) {
-        integratePoint(e->points[i], pass);
+    for (MassPoint& p : activePoints(slot)) {
+        integratePoint(p, pass);
     }
 }
 
 void stepEntity(int16_t slot) {
-    Entity* e = activeBody(slot);
+    Entity* e = activeEntity(slot);
     if (e == nullptr) {
         return;
     }
