@@ -10,6 +10,7 @@
 
 #include "display/draw.h"
 #include "display/graphics.h"
+#include "util/bytes16.h"
 
 namespace {
 
@@ -17,8 +18,6 @@ inline bool inFrame(int x, int y) {
     return static_cast<unsigned>(x) < static_cast<unsigned>(SCREEN_WIDTH) &&
            static_cast<unsigned>(y) < static_cast<unsigned>(SCREEN_HEIGHT);
 }
-
-typedef uint8_t Bytes16 __attribute__((vector_size(16)));
 
 // n bytes of c from p.  Rows are short (320 bytes at most), so the call
 // and set-up of memset cost as much as the stores; this writes 16 bytes at
@@ -29,10 +28,10 @@ inline void fillSpan(uint8_t* p, uint8_t c, int n) {
         std::memset(&v, c, sizeof v);
         int i = 0;
         for (; i + 16 <= n; i += 16) {
-            std::memcpy(p + i, &v, 16);
+            store16(p + i, v);
         }
         if (i < n) {
-            std::memcpy(p + n - 16, &v, 16);
+            store16(p + n - 16, v);
         }
     } else if (n >= 8) {
         const uint64_t w = 0x0101010101010101ull * c;

@@ -13,12 +13,8 @@ void fillScanToAscii() {
     for (int i = 0; i < 127; ++i) {
         scanToAscii[i] = ' ';
     }
-    static const char* const rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-    static const int rowStart[] = {0x10, 0x1E, 0x2C};
-    for (int r = 0; r < 3; ++r) {
-        for (int i = 0; rows[r][i] != '\0'; ++i) {
-            scanToAscii[rowStart[r] + i] = static_cast<uint8_t>(rows[r][i]);
-        }
+    for (int i = 0; i < 26; ++i) {
+        scanToAscii[LETTER_KEYS[i]] = static_cast<uint8_t>('a' + i);
     }
     scanToAscii[KEY_ENTER] = '\n';
     scanToAscii[KEY_SPACE] = ' ';

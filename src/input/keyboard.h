@@ -4,15 +4,7 @@
 
 #include <cstdint>
 
-constexpr int KEY_ESC = 0x01;
-constexpr int KEY_ENTER = 0x1C;
-constexpr int KEY_SPACE = 0x39;
-constexpr int KEY_UP = 0x48;
-constexpr int KEY_DOWN = 0x50;
-constexpr int KEY_LEFT = 0x4B;
-constexpr int KEY_RIGHT = 0x4D;
-constexpr int KEY_KP_PLUS = 0x4E;
-constexpr int KEY_KP_MINUS = 0x4A;
+#include "input/scan_codes.h"
 
 // 1 while a key's last byte was its make code, 0 after its release code.
 // Written by the interrupt handler at any moment; readers re-read it on

@@ -6,6 +6,7 @@
 #include "display/graphics.h"
 #include "input/keyboard.h"
 #include "platform/pc.h"
+#include "util/bytes16.h"
 
 uint8_t blendTable[BLEND_TABLE_SIZE];
 
@@ -19,13 +20,6 @@ namespace {
 // distance below 255 is exact and the smallest one sits only at entry
 // starts.  Components above 63 (a raw palette file may hold them) can put
 // every entry 255 or more away; then the plain search decides.
-typedef uint8_t Bytes16 __attribute__((vector_size(16)));
-
-inline Bytes16 load16(const uint8_t* p) {
-    Bytes16 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 inline Bytes16 min16(Bytes16 a, Bytes16 b) { return a < b ? a : b; }
 inline Bytes16 absDiff16(Bytes16 a, Bytes16 b) { return (a > b ? a : b) - (a < b ? a : b); }
 inline Bytes16 addSaturated16(Bytes16 a, Bytes16 b) {
@@ -88,7 +82,7 @@ uint8_t nearestColour(const RGB& colour) {
                                              absDiff16(load16(v + 2), pattern[k][2])) |
                               notEntry[k];
             smallest = min16(smallest, d);
-            std::memcpy(out + 16 * k, &d, sizeof d);
+            store16(out + 16 * k, d);
         }
     };
     const uint8_t* palette = &workPalette[0].red;

@@ -87,7 +87,95 @@ INSTANTIATE_TEST_SUITE_P(Faults, ScriptLineBad,
                                            "1 key ab down", "1 key esc down extra", "1 mouse 1",
                                            "1 mouse 1 2 3", "1 mouse 1.5 2", "1 mouse 40000 0", "1 mouse x 0",
                                            "1 buttons 8", "1 buttons -1", "1 buttons", "1 wheel 3",
-                                           "1x key esc down"));
+                                           "1x key esc down", "+1 key esc down", "-0 key esc down",
+                                           "18446744073709551616 key esc down", "1 buttons +1", "1 buttons 0x-1",
+                                           "1 mouse --1 0", "1 mouse +-1 0", "1 mouse - 0", "1 mouse 0 +",
+                                           "1 mouse -32769 0", "1 mouse 32768 0"));
+
+struct NameCase {
+    const char* name;
+    int scan;
+    bool grey;
+};
+
+void PrintTo(const NameCase& n, std::ostream* os) { *os << '"' << n.name << '"'; }
+
+class ScriptKeyName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ScriptKeyName, StandsForItsSetOneCode) {
+    headless::KeyName key{0xFF, !GetParam().grey};
+    ASSERT_TRUE(headless::keyFromName(GetParam().name, key));
+    EXPECT_EQ(key.scan, GetParam().scan);
+    EXPECT_EQ(key.grey, GetParam().grey);
+}
+
+// Every name the grammar knows, some letters, and make codes in hex.
+INSTANTIATE_TEST_SUITE_P(
+    Names, ScriptKeyName,
+    ::testing::Values(NameCase{"esc", 0x01, false}, NameCase{"up", 0x48, false}, NameCase{"down", 0x50, false},
+                      NameCase{"left", 0x4B, false}, NameCase{"right", 0x4D, false},
+                      NameCase{"kp_plus", 0x4E, false}, NameCase{"kp_minus", 0x4A, false},
+                      NameCase{"space", 0x39, false}, NameCase{"enter", 0x1C, false},
+                      NameCase{"grey_up", 0x48, true}, NameCase{"grey_down", 0x50, true},
+                      NameCase{"grey_left", 0x4B, true}, NameCase{"grey_right", 0x4D, true},
+                      NameCase{"grey_home", 0x47, true}, NameCase{"grey_end", 0x4F, true},
+                      NameCase{"grey_pgup", 0x49, true}, NameCase{"grey_pgdn", 0x51, true},
+                      NameCase{"grey_insert", 0x52, true}, NameCase{"grey_delete", 0x53, true},
+                      NameCase{"grey_enter", 0x1C, true}, NameCase{"grey_slash", 0x35, true},
+                      NameCase{"grey_ctrl", 0x1D, true}, NameCase{"grey_alt", 0x38, true},
+                      NameCase{"a", 0x1E, false}, NameCase{"m", 0x32, false}, NameCase{"q", 0x10, false},
+                      NameCase{"z", 0x2C, false}, NameCase{"0x00", 0x00, false}, NameCase{"0x1", 0x01, false},
+                      NameCase{"0X7f", 0x7F, false}, NameCase{"0x4E", 0x4E, false}));
+
+class ScriptKeyNameUnknown : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ScriptKeyNameUnknown, IsRefusedAndLeavesTheKeyAlone) {
+    headless::KeyName key{0x5A, true};
+    EXPECT_FALSE(headless::keyFromName(GetParam(), key));
+    EXPECT_EQ(key.scan, 0x5A);
+    EXPECT_TRUE(key.grey);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ScriptKeyNameUnknown,
+                         ::testing::Values("", "ESC", "Up", "A", "grey", "grey_", "grey_kp_plus", "grey_esc",
+                                           "kp_plus ", " esc", "0x", "0x80", "0xff", "0x001", "0xg1", "0x-1",
+                                           "0x+1", "x48", "48", "aa"));
+
+struct NumberCase {
+    const char* text;
+    uint64_t limit;
+    bool accepted;
+    uint64_t value;
+};
+
+void PrintTo(const NumberCase& n, std::ostream* os) { *os << '"' << n.text << "\" up to " << n.limit; }
+
+class WholeNumber : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(WholeNumber, DigitsOnlyUpToTheLimit) {
+    const NumberCase& n = GetParam();
+    uint64_t value = 12345;
+    EXPECT_EQ(headless::parseUnsigned(n.text, n.limit, value), n.accepted);
+    EXPECT_EQ(value, n.accepted ? n.value : 12345u) << "a refusal leaves the value alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, WholeNumber,
+    ::testing::Values(NumberCase{"0", 0, true, 0}, NumberCase{"5", 255, true, 5},
+                      NumberCase{"007", 255, true, 7}, NumberCase{"255", 255, true, 255},
+                      NumberCase{"256", 255, false, 0}, NumberCase{"4294967295", UINT32_MAX, true, UINT32_MAX},
+                      NumberCase{"4294967296", UINT32_MAX, false, 0},
+                      NumberCase{"18446744073709551615", UINT64_MAX, true, UINT64_MAX},
+                      NumberCase{"18446744073709551616", UINT64_MAX, false, 0},
+                      NumberCase{"99999999999999999999", UINT64_MAX, false, 0},
+                      NumberCase{"00000000000000000001", UINT64_MAX, true, 1},
+                      NumberCase{"000000000000000000001", UINT64_MAX, false, 0}, NumberCase{"", UINT64_MAX, false, 0},
+                      NumberCase{"+5", 255, false, 0}, NumberCase{"-5", 255, false, 0},
+                      NumberCase{"-0", 255, false, 0}, NumberCase{" 5", 255, false, 0},
+                      NumberCase{"5 ", 255, false, 0}, NumberCase{"\t5", 255, false, 0},
+                      NumberCase{"5x", 255, false, 0}, NumberCase{"0x5", 255, false, 0},
+                      NumberCase{"1e3", UINT64_MAX, false, 0}, NumberCase{"1.0", 255, false, 0},
+                      NumberCase{"1,000", UINT64_MAX, false, 0}, NumberCase{"\xd9\xa3", 255, false, 0}));
 
 TEST(ScriptLine, BlankAndCommentLinesHoldNoEvent) {
     for (const char* text : {"", "   \t ", "# a comment", "   # indented comment"}) {

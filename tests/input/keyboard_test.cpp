@@ -152,4 +152,20 @@ TEST_F(KeyboardTest, WaitForKeyWithNoInputEndsTheHeadlessRun) {
     EXPECT_EXIT(waitForKey(0x1E), ::testing::ExitedWithCode(2), "");
 }
 
+TEST(NamedKeys, NamesAndKeysAreEachTheirsAlone) {
+    // A repeated name would hide the later entry from findNamedKey; a
+    // repeated key would give one key two names.
+    for (const NamedKey& k : NAMED_KEYS) {
+        EXPECT_EQ(findNamedKey(k.name), &k) << k.name;
+        EXPECT_LT(k.make, 0x80) << k.name;
+        for (const NamedKey& other : NAMED_KEYS) {
+            if (&other != &k) {
+                EXPECT_FALSE(other.make == k.make && other.grey == k.grey) << k.name << " and " << other.name;
+            }
+        }
+    }
+    EXPECT_EQ(findNamedKey("escape"), nullptr);
+    EXPECT_EQ(findNamedKey(""), nullptr);
+}
+
 }  // namespace

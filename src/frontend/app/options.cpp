@@ -8,10 +8,6 @@ namespace app {
 
 namespace {
 
-bool parseWhole(const std::string& s, uint64_t limit, uint64_t& value) {
-    return headless::parseUnsigned(s, limit, value);
-}
-
 std::string absoluteFrom(const std::string& base, const std::string& path) {
     std::filesystem::path p(path);
     if (p.is_relative()) {
@@ -43,7 +39,7 @@ struct Parser {
 
     bool number(const std::string& name, const std::string& text, uint64_t lo, uint64_t hi, uint32_t& out) {
         uint64_t v = 0;
-        if (!parseWhole(text, hi, v) || v < lo) {
+        if (!headless::parseUnsigned(text, hi, v) || v < lo) {
             message = "softbody: " + name + " '" + text + "': expected a whole number from " + std::to_string(lo) +
                       " to " + std::to_string(hi);
             return false;
@@ -58,7 +54,7 @@ struct Parser {
         FrameFile f;
         uint64_t v = 0;
         if (colon == std::string::npos || colon + 1 >= text.size() ||
-            !parseWhole(text.substr(0, colon), UINT32_MAX, v)) {
+            !headless::parseUnsigned(text.substr(0, colon), UINT32_MAX, v)) {
             message = "softbody: " + name + " '" + text + "': expected N:FILE, N a frame number from 0";
             return false;
         }

@@ -1,49 +1,17 @@
 #include "frontend/headless/script.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "frontend/headless/headless_host.h"
+#include "input/scan_codes.h"
 
 namespace headless {
 
 namespace {
-
-struct NamedKey {
-    const char* name;
-    uint8_t scan;
-    bool grey;
-};
-
-// Set-1 make codes.  The grey keys are the separate cursor block and the
-// keypad's own Enter and slash, and the right-hand Ctrl and Alt: the
-// keyboard sends E0h before each of their make and break codes.
-constexpr NamedKey NAMED_KEYS[] = {
-    {"esc", 0x01, false},        {"up", 0x48, false},          {"down", 0x50, false},
-    {"left", 0x4B, false},       {"right", 0x4D, false},       {"kp_plus", 0x4E, false},
-    {"kp_minus", 0x4A, false},   {"space", 0x39, false},       {"enter", 0x1C, false},
-    {"grey_up", 0x48, true},     {"grey_down", 0x50, true},    {"grey_left", 0x4B, true},
-    {"grey_right", 0x4D, true},  {"grey_home", 0x47, true},    {"grey_end", 0x4F, true},
-    {"grey_pgup", 0x49, true},   {"grey_pgdn", 0x51, true},    {"grey_insert", 0x52, true},
-    {"grey_delete", 0x53, true}, {"grey_enter", 0x1C, true},   {"grey_slash", 0x35, true},
-    {"grey_ctrl", 0x1D, true},   {"grey_alt", 0x38, true},
-};
-
-// Make codes of the letters a to z.
-constexpr uint8_t LETTER_SCANS[26] = {
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,
-};
-
-bool allDigits(const std::string& s, size_t from) {
-    if (from >= s.size()) {
-        return false;
-    }
-    return std::all_of(s.begin() + static_cast<std::ptrdiff_t>(from), s.end(),
-                       [](char c) { return c >= '0' && c <= '9'; });
-}
 
 // A decimal number with an optional sign, within int16_t.
 bool parseSigned16(const std::string& s, int16_t& value) {
@@ -54,31 +22,23 @@ bool parseSigned16(const std::string& s, int16_t& value) {
         from = 1;
     }
     uint64_t magnitude = 0;
-    if (!allDigits(s, from) || !parseUnsigned(s.substr(from), negative ? 32768 : 32767, magnitude)) {
+    if (!parseUnsigned(s.substr(from), negative ? 32768 : 32767, magnitude)) {
         return false;
     }
     value = static_cast<int16_t>(negative ? -static_cast<int32_t>(magnitude) : static_cast<int32_t>(magnitude));
     return true;
 }
 
+// 0x or 0X and one or two hex digits, either case.
 bool parseHexByte(const std::string& s, uint8_t& value) {
     if (s.size() < 3 || s.size() > 4 || s[0] != '0' || (s[1] != 'x' && s[1] != 'X')) {
         return false;
     }
     unsigned v = 0;
-    for (size_t i = 2; i < s.size(); ++i) {
-        const char c = s[i];
-        unsigned digit = 0;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        } else if (c >= 'A' && c <= 'F') {
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        } else {
-            return false;
-        }
-        v = v * 16 + digit;
+    const char* const end = s.data() + s.size();
+    const auto [stop, ec] = std::from_chars(s.data() + 2, end, v, 16);
+    if (ec != std::errc{} || stop != end) {
+        return false;
     }
     value = static_cast<uint8_t>(v);
     return true;
@@ -87,31 +47,30 @@ bool parseHexByte(const std::string& s, uint8_t& value) {
 }  // namespace
 
 bool parseUnsigned(const std::string& s, uint64_t limit, uint64_t& value) {
-    if (!allDigits(s, 0) || s.size() > 20) {
+    // For an unsigned type from_chars reads decimal digits and nothing else:
+    // no sign, no spaces.  Anything it leaves unread, or a number past 64
+    // bits, refuses the whole text.  Past 20 characters (the digits of
+    // 2^64 - 1) the text is refused even when leading zeros keep it small.
+    if (s.size() > 20) {
         return false;
     }
     uint64_t v = 0;
-    for (char c : s) {
-        const uint64_t digit = static_cast<uint64_t>(c - '0');
-        if (v > (limit - digit) / 10) {
-            return false;
-        }
-        v = v * 10 + digit;
+    const char* const end = s.data() + s.size();
+    const auto [stop, ec] = std::from_chars(s.data(), end, v);
+    if (ec != std::errc{} || stop != end || v > limit) {
+        return false;
     }
     value = v;
     return true;
 }
 
-
 bool keyFromName(const std::string& name, KeyName& key) {
-    for (const NamedKey& k : NAMED_KEYS) {
-        if (name == k.name) {
-            key = {k.scan, k.grey};
-            return true;
-        }
+    if (const NamedKey* k = findNamedKey(name)) {
+        key = {k->make, k->grey};
+        return true;
     }
     if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z') {
-        key = {LETTER_SCANS[name[0] - 'a'], false};
+        key = {LETTER_KEYS[name[0] - 'a'], false};
         return true;
     }
     uint8_t code = 0;

@@ -36,8 +36,8 @@ struct KeyName {
     bool grey;
 };
 
-// A decimal number 0 to limit, digits only (no sign, no spaces).  False
-// for anything else, or a number past limit.
+// A decimal number 0 to limit, digits only (no sign, no spaces), at most
+// 20 of them.  False for anything else, or a number past limit.
 bool parseUnsigned(const std::string& s, uint64_t limit, uint64_t& value);
 
 // The key a script name stands for.  False for a name the grammar does not

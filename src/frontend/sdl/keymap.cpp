@@ -1,41 +1,24 @@
 #include "frontend/sdl/keymap.h"
 
+#include "input/scan_codes.h"
+
 namespace sdlfront {
 
 namespace {
 
 constexpr uint8_t GREY = 0x80;  // flag in the table: E0h goes first
 
+// SDL's letters are one run of scan codes (USB usages 4 to 29).
+static_assert(SDL_SCANCODE_Z - SDL_SCANCODE_A == 25);
+
 // Set-1 make codes by SDL scan code (USB usage), GREY added for E0h keys;
-// 0 where the PC keyboard has no such key.
+// 0 where the PC keyboard has no such key.  The codes input/scan_codes.h
+// names are taken from it; the others only the window sends.
 uint8_t makeCode(SDL_Scancode key) {
+    if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z) {
+        return LETTER_KEYS[key - SDL_SCANCODE_A];
+    }
     switch (key) {
-    case SDL_SCANCODE_A: return 0x1E;
-    case SDL_SCANCODE_B: return 0x30;
-    case SDL_SCANCODE_C: return 0x2E;
-    case SDL_SCANCODE_D: return 0x20;
-    case SDL_SCANCODE_E: return 0x12;
-    case SDL_SCANCODE_F: return 0x21;
-    case SDL_SCANCODE_G: return 0x22;
-    case SDL_SCANCODE_H: return 0x23;
-    case SDL_SCANCODE_I: return 0x17;
-    case SDL_SCANCODE_J: return 0x24;
-    case SDL_SCANCODE_K: return 0x25;
-    case SDL_SCANCODE_L: return 0x26;
-    case SDL_SCANCODE_M: return 0x32;
-    case SDL_SCANCODE_N: return 0x31;
-    case SDL_SCANCODE_O: return 0x18;
-    case SDL_SCANCODE_P: return 0x19;
-    case SDL_SCANCODE_Q: return 0x10;
-    case SDL_SCANCODE_R: return 0x13;
-    case SDL_SCANCODE_S: return 0x1F;
-    case SDL_SCANCODE_T: return 0x14;
-    case SDL_SCANCODE_U: return 0x16;
-    case SDL_SCANCODE_V: return 0x2F;
-    case SDL_SCANCODE_W: return 0x11;
-    case SDL_SCANCODE_X: return 0x2D;
-    case SDL_SCANCODE_Y: return 0x15;
-    case SDL_SCANCODE_Z: return 0x2C;
     case SDL_SCANCODE_1: return 0x02;
     case SDL_SCANCODE_2: return 0x03;
     case SDL_SCANCODE_3: return 0x04;
@@ -46,11 +29,11 @@ uint8_t makeCode(SDL_Scancode key) {
     case SDL_SCANCODE_8: return 0x09;
     case SDL_SCANCODE_9: return 0x0A;
     case SDL_SCANCODE_0: return 0x0B;
-    case SDL_SCANCODE_RETURN: return 0x1C;
-    case SDL_SCANCODE_ESCAPE: return 0x01;
+    case SDL_SCANCODE_RETURN: return KEY_ENTER;
+    case SDL_SCANCODE_ESCAPE: return KEY_ESC;
     case SDL_SCANCODE_BACKSPACE: return 0x0E;
     case SDL_SCANCODE_TAB: return 0x0F;
-    case SDL_SCANCODE_SPACE: return 0x39;
+    case SDL_SCANCODE_SPACE: return KEY_SPACE;
     case SDL_SCANCODE_MINUS: return 0x0C;
     case SDL_SCANCODE_EQUALS: return 0x0D;
     case SDL_SCANCODE_LEFTBRACKET: return 0x1A;
@@ -62,7 +45,7 @@ uint8_t makeCode(SDL_Scancode key) {
     case SDL_SCANCODE_GRAVE: return 0x29;
     case SDL_SCANCODE_COMMA: return 0x33;
     case SDL_SCANCODE_PERIOD: return 0x34;
-    case SDL_SCANCODE_SLASH: return 0x35;
+    case SDL_SCANCODE_SLASH: return KEY_SLASH;
     case SDL_SCANCODE_CAPSLOCK: return 0x3A;
     case SDL_SCANCODE_F1: return 0x3B;
     case SDL_SCANCODE_F2: return 0x3C;
@@ -77,42 +60,42 @@ uint8_t makeCode(SDL_Scancode key) {
     case SDL_SCANCODE_F11: return 0x57;
     case SDL_SCANCODE_F12: return 0x58;
     case SDL_SCANCODE_SCROLLLOCK: return 0x46;
-    case SDL_SCANCODE_INSERT: return GREY | 0x52;
-    case SDL_SCANCODE_HOME: return GREY | 0x47;
-    case SDL_SCANCODE_PAGEUP: return GREY | 0x49;
-    case SDL_SCANCODE_DELETE: return GREY | 0x53;
-    case SDL_SCANCODE_END: return GREY | 0x4F;
-    case SDL_SCANCODE_PAGEDOWN: return GREY | 0x51;
-    case SDL_SCANCODE_RIGHT: return GREY | 0x4D;
-    case SDL_SCANCODE_LEFT: return GREY | 0x4B;
-    case SDL_SCANCODE_DOWN: return GREY | 0x50;
-    case SDL_SCANCODE_UP: return GREY | 0x48;
+    case SDL_SCANCODE_INSERT: return GREY | KEY_INSERT;
+    case SDL_SCANCODE_HOME: return GREY | KEY_HOME;
+    case SDL_SCANCODE_PAGEUP: return GREY | KEY_PGUP;
+    case SDL_SCANCODE_DELETE: return GREY | KEY_DELETE;
+    case SDL_SCANCODE_END: return GREY | KEY_END;
+    case SDL_SCANCODE_PAGEDOWN: return GREY | KEY_PGDN;
+    case SDL_SCANCODE_RIGHT: return GREY | KEY_RIGHT;
+    case SDL_SCANCODE_LEFT: return GREY | KEY_LEFT;
+    case SDL_SCANCODE_DOWN: return GREY | KEY_DOWN;
+    case SDL_SCANCODE_UP: return GREY | KEY_UP;
     case SDL_SCANCODE_NUMLOCKCLEAR: return 0x45;
-    case SDL_SCANCODE_KP_DIVIDE: return GREY | 0x35;
+    case SDL_SCANCODE_KP_DIVIDE: return GREY | KEY_SLASH;
     case SDL_SCANCODE_KP_MULTIPLY: return 0x37;
-    case SDL_SCANCODE_KP_MINUS: return 0x4A;
-    case SDL_SCANCODE_KP_PLUS: return 0x4E;
-    case SDL_SCANCODE_KP_ENTER: return GREY | 0x1C;
-    case SDL_SCANCODE_KP_1: return 0x4F;
-    case SDL_SCANCODE_KP_2: return 0x50;
-    case SDL_SCANCODE_KP_3: return 0x51;
-    case SDL_SCANCODE_KP_4: return 0x4B;
+    case SDL_SCANCODE_KP_MINUS: return KEY_KP_MINUS;
+    case SDL_SCANCODE_KP_PLUS: return KEY_KP_PLUS;
+    case SDL_SCANCODE_KP_ENTER: return GREY | KEY_ENTER;
+    case SDL_SCANCODE_KP_1: return KEY_END;
+    case SDL_SCANCODE_KP_2: return KEY_DOWN;
+    case SDL_SCANCODE_KP_3: return KEY_PGDN;
+    case SDL_SCANCODE_KP_4: return KEY_LEFT;
     case SDL_SCANCODE_KP_5: return 0x4C;
-    case SDL_SCANCODE_KP_6: return 0x4D;
-    case SDL_SCANCODE_KP_7: return 0x47;
-    case SDL_SCANCODE_KP_8: return 0x48;
-    case SDL_SCANCODE_KP_9: return 0x49;
-    case SDL_SCANCODE_KP_0: return 0x52;
-    case SDL_SCANCODE_KP_PERIOD: return 0x53;
+    case SDL_SCANCODE_KP_6: return KEY_RIGHT;
+    case SDL_SCANCODE_KP_7: return KEY_HOME;
+    case SDL_SCANCODE_KP_8: return KEY_UP;
+    case SDL_SCANCODE_KP_9: return KEY_PGUP;
+    case SDL_SCANCODE_KP_0: return KEY_INSERT;
+    case SDL_SCANCODE_KP_PERIOD: return KEY_DELETE;
     case SDL_SCANCODE_NONUSBACKSLASH: return 0x56;
     case SDL_SCANCODE_APPLICATION: return GREY | 0x5D;
-    case SDL_SCANCODE_LCTRL: return 0x1D;
+    case SDL_SCANCODE_LCTRL: return KEY_CTRL;
     case SDL_SCANCODE_LSHIFT: return 0x2A;
-    case SDL_SCANCODE_LALT: return 0x38;
+    case SDL_SCANCODE_LALT: return KEY_ALT;
     case SDL_SCANCODE_LGUI: return GREY | 0x5B;
-    case SDL_SCANCODE_RCTRL: return GREY | 0x1D;
+    case SDL_SCANCODE_RCTRL: return GREY | KEY_CTRL;
     case SDL_SCANCODE_RSHIFT: return 0x36;
-    case SDL_SCANCODE_RALT: return GREY | 0x38;
+    case SDL_SCANCODE_RALT: return GREY | KEY_ALT;
     case SDL_SCANCODE_RGUI: return GREY | 0x5C;
     default: return 0;
     }
