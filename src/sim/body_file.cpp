@@ -57,11 +57,10 @@ struct BodyLoad {
     // Every record read up to its first value, or the read error.
     bool read(const Field* fields, int n) { return readFields(file, fields, n) != READ_END || reject("%s", READ_ERROR); }
 
-    bool readBody(int16_t slot);
+    bool readBody(int16_t slot, Entity& e);
 };
 
-bool BodyLoad::readBody(int16_t slot) {
-    Entity& e = entityTable[slot];
+bool BodyLoad::readBody(int16_t slot, Entity& e) {
     file = std::fopen(fileName, "r");
     if (file == nullptr) {
         return reject("couldn't open %s", fileName);
@@ -161,8 +160,8 @@ bool BodyLoad::readBody(int16_t slot) {
 
 LoadResult loadEntity(int16_t slot, const char* fileName) {
     BodyLoad load{fileName, nullptr, nullptr, LoadResult{}};
-    if (slot >= 0 && slot < MAX_ENTITIES) {
-        load.readBody(slot);
+    if (Entity* e = slotEntity(slot)) {
+        load.readBody(slot, *e);
     }
     return load.result;
 }

@@ -48,6 +48,22 @@ struct Parser {
         return true;
     }
 
+    // A path option: its value, not empty, taken from the starting
+    // directory.  what names the thing it needs ("a file").
+    bool path(const std::string& name, const std::string& inlineValue, bool hasInline, const char* what,
+              const std::string& base, std::string& out) {
+        std::string v;
+        if (!value(name, inlineValue, hasInline, v)) {
+            return false;
+        }
+        if (v.empty()) {
+            message = "softbody: " + name + " needs " + what;
+            return false;
+        }
+        out = absoluteFrom(base, v);
+        return true;
+    }
+
     bool frameFile(const std::string& name, const std::string& text, const std::string& base,
                    std::vector<FrameFile>& list) {
         const size_t colon = text.find(':');
@@ -111,14 +127,7 @@ ParseResult parseOptions(int argc, const char* const* argv, const std::string& d
         } else if (name == "--fullscreen") {
             ok = flag(o.fullscreen);
         } else if (name == "--data") {
-            ok = p.value(name, inlineValue, hasInline, v);
-            if (ok && v.empty()) {
-                message = "softbody: --data needs a directory";
-                ok = false;
-            }
-            if (ok) {
-                o.dataDir = absoluteFrom(o.startDir, v);
-            }
+            ok = p.path(name, inlineValue, hasInline, "a directory", o.startDir, o.dataDir);
         } else if (name == "--frames") {
             ok = p.value(name, inlineValue, hasInline, v) && p.number(name, v, 0, UINT32_MAX, o.frames);
             o.framesGiven = true;
@@ -128,27 +137,13 @@ ParseResult parseOptions(int argc, const char* const* argv, const std::string& d
             ok = p.value(name, inlineValue, hasInline, v) && p.number(name, v, 0, UINT32_MAX, o.startTicks);
             o.startTicksGiven = true;
         } else if (name == "--input") {
-            ok = p.value(name, inlineValue, hasInline, v);
-            if (ok && v.empty()) {
-                message = "softbody: --input needs a file";
-                ok = false;
-            }
-            if (ok) {
-                o.inputPath = absoluteFrom(o.startDir, v);
-            }
+            ok = p.path(name, inlineValue, hasInline, "a file", o.startDir, o.inputPath);
         } else if (name == "--screenshot") {
             ok = p.value(name, inlineValue, hasInline, v) && p.frameFile(name, v, o.startDir, o.screenshots);
         } else if (name == "--dump") {
             ok = p.value(name, inlineValue, hasInline, v) && p.frameFile(name, v, o.startDir, o.dumps);
         } else if (name == "--gif") {
-            ok = p.value(name, inlineValue, hasInline, v);
-            if (ok && v.empty()) {
-                message = "softbody: --gif needs a file";
-                ok = false;
-            }
-            if (ok) {
-                o.gifPath = absoluteFrom(o.startDir, v);
-            }
+            ok = p.path(name, inlineValue, hasInline, "a file", o.startDir, o.gifPath);
         } else if (name == "--scale") {
             ok = p.value(name, inlineValue, hasInline, v) && p.number(name, v, 1, MAX_SCALE, o.scale);
         } else {
