@@ -11,6 +11,7 @@
 #include "display/draw.h"
 #include "display/graphics.h"
 #include "util/bytes16.h"
+#include "util/extended.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ void drawCircle(int16_t cx, int16_t cy, int16_t r, int16_t colour) {
     }
     // The step count is formed at the x87's precision: r * 0.7071 can land
     // a hair below a whole number that a double product would round up to.
-    const int n = static_cast<int>(static_cast<long double>(r) * 0.7071) + 1;
+    const int n = static_cast<int>(static_cast<Extended>(r) * 0.7071) + 1;
     if (n <= 0) {
         return;
     }
@@ -198,16 +199,16 @@ int16_t sideOfLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t px, i
     const int16_t across = static_cast<int16_t>(px - x1);
     const int16_t rise = static_cast<int16_t>(y2 - y1);
     const int16_t run = static_cast<int16_t>(x2 - x1);
-    const long double yL = y1 + static_cast<long double>(across) * rise / run;
+    const Extended yL = y1 + static_cast<Extended>(across) * rise / run;
     const int16_t r = yL <= py ? 1 : 0;
     return x2 >= x1 ? r : static_cast<int16_t>(1 - r);
 }
 
 namespace {
 
-int32_t fixedFromLength(long double sumOfSquares) {
-    const long double length = std::sqrt(sumOfSquares) * 256.0;
-    if (length >= 2147483648.0L) {
+int32_t fixedFromLength(Extended sumOfSquares) {
+    const Extended length = sqrt(sumOfSquares) * 256.0;
+    if (length >= 2147483648.0) {
         return INT32_MAX;
     }
     return static_cast<int32_t>(length);
@@ -216,15 +217,15 @@ int32_t fixedFromLength(long double sumOfSquares) {
 }  // namespace
 
 int32_t length2Fixed(int32_t a, int32_t b) {
-    const long double wa = a / 256;
-    const long double wb = b / 256;
+    const Extended wa = a / 256;
+    const Extended wb = b / 256;
     return fixedFromLength(wa * wa + wb * wb);
 }
 
 int32_t length3Fixed(int32_t a, int32_t b, int32_t c) {
-    const long double wa = a / 256;
-    const long double wb = b / 256;
-    const long double wc = c / 256;
+    const Extended wa = a / 256;
+    const Extended wb = b / 256;
+    const Extended wc = c / 256;
     return fixedFromLength(wa * wa + wb * wb + wc * wc);
 }
 

@@ -14,7 +14,7 @@ namespace {
 // just in front of the camera plane) saturates, which keeps it outside
 // every clip rectangle; one that is not a number is OFF_SCREEN.
 int16_t screenValue(Extended v) {
-    if (std::isnan(v)) {
+    if (isnan(v)) {
         return OFF_SCREEN;
     }
     if (v >= 32767) {
@@ -28,7 +28,7 @@ int16_t screenValue(Extended v) {
 
 // 256 * (difference) / depth, formed in that order, truncated.
 Extended project(Extended difference, Extended depth) {
-    return std::trunc(FOCAL_LENGTH * difference / depth);
+    return trunc(FOCAL_LENGTH * difference / depth);
 }
 
 bool inside(int16_t x, int16_t y) {
@@ -76,7 +76,7 @@ void plotProjectedDot(const CameraPosition& camera, float x, float y, float z) {
     const Extended d = static_cast<Extended>(y) + camera.camY;
     const Extended across = project(static_cast<Extended>(x) + camera.camX, d);
     const Extended up = project(static_cast<Extended>(z) + camera.camZ, d);
-    if (std::isnan(across) || std::isnan(up)) {
+    if (isnan(across) || isnan(up)) {
         return;
     }
     const int16_t column = screenValue(across + SCREEN_CENTRE_X);

@@ -120,5 +120,5 @@ void computeCentroid(int16_t slot) {
 float vectorLength(float x, float y, float z) {
     Extended sum = static_cast<Extended>(z) * z + static_cast<Extended>(y) * y;
     sum += static_cast<Extended>(x) * x;
-    return static_cast<float>(std::sqrt(sum));
+    return static_cast<float>(sqrt(sum));
 }

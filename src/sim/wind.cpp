@@ -74,7 +74,7 @@ void applyWind(int16_t slot) {
         // Strongest with the face square to the wind, whichever way it is
         // wound.
         const Extended facing = dot(n, W);
-        const float s = static_cast<float>(std::fabs(facing) * strength);
+        const float s = static_cast<float>(fabs(facing) * strength);
 
         // Drag against the first corner's motion, scaled by how square the
         // face moves through the air.
@@ -84,7 +84,7 @@ void applyWind(int16_t slot) {
             V = WIND_MIN_LENGTH;
         }
         const Extended moving = dot(n, u);
-        const Extended c = std::fabs(moving) / V;
+        const Extended c = fabs(moving) / V;
         const Extended drag = WIND_DRAG * c;
 
         const Float3 g = rounded(s * W + drag * u);

@@ -1,6 +1,6 @@
 #include "sprites/trig.h"
 
-#include <cmath>
+#include "util/extended.h"
 
 int32_t sinTable[TRIG_ENTRIES];
 int32_t cosTable[TRIG_ENTRIES];
@@ -9,8 +9,8 @@ void buildTrigTables() {
     // The loop runs over the doubled index 0, 2, ..., 3840.
     for (int k = 0; k < TRIG_ENTRIES; ++k) {
         // Formed and evaluated at extended precision, as the coprocessor does.
-        const long double a = static_cast<long double>(2 * k) * TRIG_STEP + TRIG_PHASE;
-        cosTable[k] = static_cast<int32_t>(TRIG_SCALE * std::cos(a));
-        sinTable[k] = static_cast<int32_t>(TRIG_SCALE * std::sin(a));
+        const Extended a = static_cast<Extended>(2 * k) * TRIG_STEP + TRIG_PHASE;
+        cosTable[k] = static_cast<int32_t>(TRIG_SCALE * cos(a));
+        sinTable[k] = static_cast<int32_t>(TRIG_SCALE * sin(a));
     }
 }

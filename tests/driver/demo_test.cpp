@@ -12,6 +12,7 @@
 #include "sim/solver.h"
 #include "sim/wind.h"
 #include "util/random.h"
+#include "util/extended.h"
 
 namespace {
 
@@ -224,7 +225,7 @@ TEST_F(DemoTest, OneGustPerFrameFromTheSeededGenerator) {
     seedRandom(777);
     for (const float g : gusts) {
         const int r = nextRandom();
-        EXPECT_EQ(g, static_cast<float>((r % 100 - 50) * static_cast<long double>(GUST_STEP)));
+        EXPECT_EQ(g, static_cast<float>((r % 100 - 50) * static_cast<Extended>(GUST_STEP)));
     }
     out.take();
 }

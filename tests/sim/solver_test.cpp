@@ -6,6 +6,7 @@
 #include "sim/solver.h"
 #include "sim/test_bodies.h"
 #include "sim/world.h"
+#include "util/extended.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ TEST_F(SolverTest, DampingOncePerPass) {
     placeBody(0, body);
     stepEntity(0);
     const float once = static_cast<float>(1.0L * VELOCITY_DAMPING);
-    EXPECT_EQ(body.points[0].vx, static_cast<float>(static_cast<long double>(once) * VELOCITY_DAMPING));
+    EXPECT_EQ(body.points[0].vx, static_cast<float>(static_cast<Extended>(once) * VELOCITY_DAMPING));
     EXPECT_EQ(body.points[0].x, static_cast<float>(1.0L + once));  // moved twice
 }
 
@@ -194,7 +195,7 @@ TEST_F(SolverTest, WindOnlyForFlagBodiesAndOnlyInPassZero) {
     // Face square to the wind: g = (0, 0, 1) per corner, once, then damped
     // in both passes.
     const float once = static_cast<float>(1.0L * VELOCITY_DAMPING);
-    EXPECT_EQ(body.points[1].vz, static_cast<float>(static_cast<long double>(once) * VELOCITY_DAMPING));
+    EXPECT_EQ(body.points[1].vz, static_cast<float>(static_cast<Extended>(once) * VELOCITY_DAMPING));
 }
 
 TEST_F(SolverTest, InactiveSlotIsNotStepped) {

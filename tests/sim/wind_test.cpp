@@ -8,6 +8,7 @@
 #include "sim/wind.h"
 #include "sim/world.h"
 #include "util/random.h"
+#include "util/extended.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ TEST_F(WindTest, GustIsAWholeNumberOfStepsFromTheGenerator) {
         const int whole = static_cast<int>(std::lround(steps));
         EXPECT_GE(whole, -50);
         EXPECT_LE(whole, 49);
-        EXPECT_EQ(gust, static_cast<float>(whole * static_cast<long double>(GUST_STEP)));
+        EXPECT_EQ(gust, static_cast<float>(whole * static_cast<Extended>(GUST_STEP)));
         seen.insert(whole);
     }
     EXPECT_EQ(seen.size(), 100u);
@@ -161,7 +162,7 @@ TEST_F(WindTest, GustIsAWholeNumberOfStepsFromTheGenerator) {
     const int r = nextRandom();
     seedRandom(7);
     randomGust();
-    EXPECT_EQ(gust, static_cast<float>((r % 100 - 50) * static_cast<long double>(GUST_STEP)));
+    EXPECT_EQ(gust, static_cast<float>((r % 100 - 50) * static_cast<Extended>(GUST_STEP)));
 }
 
 }  // namespace
