@@ -69,3 +69,62 @@ if(SOFTBODY_TESTS)
       -P ${PROJECT_SOURCE_DIR}/cmake/example_test.cmake)
   set_tests_properties(install.example_out_of_tree PROPERTIES TIMEOUT 600)
 endif()
+
+# The program: softbody and bmaptool, the demo's data, the manual pages,
+# the desktop entry and its icons, and the licence.  All of it is the
+# "runtime" component, the one the Debian package holds (cmake/package.cmake);
+# the toolkit's libraries, headers and CMake package above stay in the
+# default component, so a plain `cmake --install` still puts in everything
+# and `cmake --install BUILD --component runtime` only the program.
+foreach(program softbody bmaptool)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+  endif()
+endforeach()
+
+# What the demo reads at start.  Until softbody finds them there itself it
+# is run as `softbody --data <prefix>/share/softbody`.
+install(FILES
+    ${PROJECT_SOURCE_DIR}/data/cubeh.ent
+    ${PROJECT_SOURCE_DIR}/data/flagpole.ent
+    ${PROJECT_SOURCE_DIR}/data/world.dat
+    ${PROJECT_SOURCE_DIR}/data/da.PAL
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/softbody COMPONENT runtime)
+
+# The manual pages, written by hand under docs/man/, gzipped at build time
+# with -n (no name, no time stamp in the header), so the same page always
+# gives the same bytes.
+find_program(SOFTBODY_GZIP gzip REQUIRED)
+set(SOFTBODY_MAN_PAGES softbody.6 bmaptool.1)
+set(SOFTBODY_MAN_BUILT)
+foreach(page IN LISTS SOFTBODY_MAN_PAGES)
+  string(REGEX REPLACE "\\.[0-9]$" "" program ${page})
+  if(NOT TARGET ${program})
+    continue()
+  endif()
+  set(built ${PROJECT_BINARY_DIR}/man/${page}.gz)
+  add_custom_command(OUTPUT ${built}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/man/${page} ${PROJECT_BINARY_DIR}/man/${page}
+    COMMAND ${SOFTBODY_GZIP} -9nf ${PROJECT_BINARY_DIR}/man/${page}
+    DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/${page}
+    COMMENT "Compressing the manual page ${page}"
+    VERBATIM)
+  string(REGEX REPLACE "^.*\\.([0-9])$" "\\1" section ${page})
+  install(FILES ${built} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT runtime)
+  list(APPEND SOFTBODY_MAN_BUILT ${built})
+endforeach()
+add_custom_target(softbody_man ALL DEPENDS ${SOFTBODY_MAN_BUILT})
+
+# The desktop entry and the icons, made from a frame of the demo by
+# packaging/make-icons.sh and committed.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/softbody.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT runtime)
+foreach(size 32 48 64 128)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/icons/softbody-${size}.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+    RENAME softbody.png COMPONENT runtime)
+endforeach()
+
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/softbody RENAME copyright COMPONENT runtime)
