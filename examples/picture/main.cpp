@@ -23,6 +23,7 @@
 #include "palette/pcx.h"
 #include "platform/host.h"
 #include "platform/pc.h"
+#include "util/input_file.h"
 #ifdef PICTURE_EXAMPLE_WINDOW
 #include "frontend/sdl/host_either/host_either.h"
 #include "frontend/sdl/sdl_front.h"
@@ -147,8 +148,14 @@ int main(int argc, char** argv) {
     if (!screenshot.empty() && !headlessRun) {
         usage("--screenshot needs --headless");
     }
-    if (std::FILE* f = std::fopen(picturePath.c_str(), "rb")) {
+    // Only a regular file is opened: a FIFO named as the picture would
+    // block the open, and the loader takes nothing else.
+    InputCheck check;
+    if (std::FILE* f = openInputFile(picturePath, check)) {
         std::fclose(f);
+    } else if (check.fault == InputFault::NotRegular) {
+        std::fprintf(stderr, "picture_example: %s\n", describeInputFault(picturePath, check, 0).c_str());
+        return 1;
     } else {
         std::fprintf(stderr, "picture_example: cannot open %s\n", picturePath.c_str());
         return 1;

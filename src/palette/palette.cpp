@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/pc.h"
+#include "util/input_file.h"
 #include "util/safe_file.h"
 
 RGB workPalette[PALETTE_ENTRIES];
@@ -33,7 +34,13 @@ void loadPaletteToDac() {
 }
 
 void loadPaletteRaw(const char* fileName) {
-    std::FILE* f = std::fopen(fileName, "rb");
+    // Any regular file is read, however long: only its first 768 bytes are.
+    InputCheck check;
+    std::FILE* f = fileName != nullptr ? openInputFile(fileName, check) : nullptr;
+    if (check.fault == InputFault::NotRegular) {
+        std::printf("\ncouldn't read %s: not a regular file", fileName);
+        return;
+    }
     if (f == nullptr) {
         std::printf("PAL not found!");
         return;

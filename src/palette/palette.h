@@ -24,7 +24,10 @@ void getDacEntry(int16_t index, RGB& colour);
 void loadPaletteToDac();
 
 // 768 raw bytes into workPalette.  A missing file prints "PAL not found!"
-// and changes nothing; a short one fills only its beginning.
+// and changes nothing; a short one fills only its beginning, a longer one
+// gives only its first 768 bytes.  A name that is not a regular file (a
+// FIFO, a device, a directory) is never opened: it prints
+// "\ncouldn't read NAME: not a regular file" and changes nothing.
 void loadPaletteRaw(const char* fileName);
 // workPalette as 768 raw bytes.  Prints "PAL not found!" when the file
 // cannot be created, and a short message naming it when it cannot be

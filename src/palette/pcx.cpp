@@ -5,6 +5,7 @@
 #include <new>
 
 #include "display/graphics.h"
+#include "util/input_file.h"
 
 namespace {
 
@@ -82,7 +83,15 @@ void freePicture(Picture& picture) {
 }
 
 void loadPcx(const char* fileName, Picture& picture, int16_t flag) {
-    std::FILE* f = std::fopen(fileName, "rb");
+    // The decoder reads at most the header, two bytes a pixel and the
+    // palette, so a regular file of any size is safe to open; anything else
+    // (a FIFO, a device, a directory) is refused before it is opened.
+    InputCheck check;
+    std::FILE* f = fileName != nullptr ? openInputFile(fileName, check) : nullptr;
+    if (check.fault == InputFault::NotRegular) {
+        std::printf("\ncouldn't read %s: not a regular file", fileName);
+        return;
+    }
     if (f == nullptr) {
         std::printf("Pcx not found!");
         return;

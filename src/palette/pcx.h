@@ -33,7 +33,10 @@ void freePicture(Picture& picture);
 // the last 768 bytes of the file whatever comes before (a file shorter than
 // that gives the palette from where the decoding stopped).  Nothing in the
 // header is checked.  A missing file prints "Pcx not found!" and changes
-// nothing; a picture without a pixel block is left as it is.
+// nothing; a name that is not a regular file (a FIFO, a device, a
+// directory) is never opened, prints "\ncouldn't read NAME: not a regular
+// file" and changes nothing; a picture without a pixel block is left as it
+// is.
 void loadPcx(const char* fileName, Picture& picture, int16_t flag);
 
 // The first 64000 bytes of the pixel block into the back buffer; the frame

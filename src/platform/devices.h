@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 
 #include "platform/pc.h"
 
@@ -43,10 +44,15 @@ struct KbcDevice {
     uint32_t port61Writes = 0;
     uint32_t endOfInterrupts = 0;     // 20h written to port 20h
     static constexpr int QUEUE = 256;
-    uint8_t queue[QUEUE] = {};        // bytes waiting to raise interrupt 9
+    uint8_t queue[QUEUE] = {};        // the first bytes waiting to raise interrupt 9
     uint32_t head = 0;
     uint32_t tail = 0;
-    uint32_t dropped = 0;             // bytes lost to a full queue
+    // Bytes raised while the queue is full wait here, in order, behind it.
+    // The limit is far past anything a front end sends between two polls
+    // (a script of SCRIPT_MAX_BYTES gives fewer bytes than that).
+    static constexpr std::size_t PENDING_LIMIT = std::size_t{1} << 24;
+    std::deque<uint8_t> pending;
+    uint32_t dropped = 0;             // bytes refused with the queue and pending store full
     uint32_t biosBytes = 0;           // bytes the emulator's own handler took
     uint8_t lastBiosByte = 0;
 };
@@ -95,11 +101,16 @@ extern ClockDevice clock;
 void resetMachine();
 
 // Keyboard: queue a byte; it raises interrupt 9 at the next pc::poll or
-// serviceInterrupts.  Returns false when the queue is full.
+// serviceInterrupts.  Past the queue's 256 bytes it waits in the pending
+// store and keeps its place in line.  Returns false (and counts it in
+// dropped) only when that too holds PENDING_LIMIT bytes.
 bool raiseKeyboardByte(uint8_t byte);
-// Deliver every queued byte: latch it at port 60h and invoke the current
-// interrupt 9 vector.
+// Deliver every waiting byte, the queue's and then the pending store's, in
+// the order raised: latch it at port 60h and invoke the current interrupt 9
+// vector.
 void serviceInterrupts();
+// Bytes waiting to be delivered, the queue's and the pending store's.
+std::size_t keyboardBytesWaiting();
 
 // Mouse: motion in mickeys (dy grows downward) and the button bits.
 void moveMouse(int dx, int dy);

@@ -9,28 +9,58 @@
 //   20h  write 20h: non-specific end of interrupt.
 // A front end queues bytes with raiseKeyboardByte; each one raises
 // interrupt 9 when the program next touches the platform (pc::poll), which
-// latches it at 60h and runs whatever handler vector 9 holds.
+// latches it at 60h and runs whatever handler vector 9 holds.  The queue
+// holds 256 bytes; more raised before a poll (a script's busy frame) wait
+// behind it in a pending store and are delivered by the same poll, in
+// order, so no byte is lost.
 #include "platform/devices.h"
 
 namespace pc {
 
+namespace {
+
+bool queueFull() { return kbc.tail - kbc.head >= static_cast<uint32_t>(KbcDevice::QUEUE); }
+
+// Moves waiting bytes from the pending store into the queue's free room.
+void refillQueue() {
+    while (!kbc.pending.empty() && !queueFull()) {
+        kbc.queue[kbc.tail % KbcDevice::QUEUE] = kbc.pending.front();
+        kbc.pending.pop_front();
+        ++kbc.tail;
+    }
+}
+
+}  // namespace
+
 bool raiseKeyboardByte(uint8_t byte) {
-    if (kbc.tail - kbc.head >= static_cast<uint32_t>(KbcDevice::QUEUE)) {
+    // Once bytes wait in the pending store, every later one queues behind
+    // them, even if the queue has room again.
+    if (kbc.pending.empty() && !queueFull()) {
+        kbc.queue[kbc.tail % KbcDevice::QUEUE] = byte;
+        ++kbc.tail;
+        return true;
+    }
+    if (kbc.pending.size() >= KbcDevice::PENDING_LIMIT) {
         ++kbc.dropped;
         return false;
     }
-    kbc.queue[kbc.tail % KbcDevice::QUEUE] = byte;
-    ++kbc.tail;
+    kbc.pending.push_back(byte);
     return true;
 }
 
 void serviceInterrupts() {
-    while (kbc.head != kbc.tail) {
+    for (;;) {
+        refillQueue();
+        if (kbc.head == kbc.tail) {
+            break;
+        }
         kbc.latch = kbc.queue[kbc.head % KbcDevice::QUEUE];
         ++kbc.head;
         ivt.vector9();
     }
 }
+
+std::size_t keyboardBytesWaiting() { return (kbc.tail - kbc.head) + kbc.pending.size(); }
 
 // The machine's own interrupt 9 handler: takes the byte, acknowledges it and
 // ends the interrupt, and counts it as a keystroke the BIOS received.

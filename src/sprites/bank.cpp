@@ -7,6 +7,7 @@
 
 #include "input/keyboard.h"
 #include "platform/pc.h"
+#include "util/input_file.h"
 #include "util/safe_file.h"
 
 BMapTable bmapTable = {};
@@ -71,15 +72,31 @@ void saveBank(const char* fileName) {
     writeFileSafely(fileName, bytes, cannotCreate.c_str());
 }
 
+namespace {
+
+// The loader's one way out: text mode, the keyboard handler removed, the
+// message, status 1.
+[[noreturn]] void bankFileFault(const std::string& message) {
+    pc::setVideoMode(3);
+    setKeyboardHandler(0);
+    std::printf("%s", message.c_str());
+    std::fflush(stdout);
+    pc::exitProgram(1);
+}
+
+}  // namespace
+
 void loadBank(const char* fileName) {
-    // No name is a file that is not there.
-    std::FILE* f = fileName != nullptr ? std::fopen(fileName, "rb") : nullptr;
+    // No name is a file that is not there.  The reads below take at most
+    // BANK_FILE_MAX_BYTES whatever the file holds, so only what the name
+    // stands for is checked: a FIFO or a device is never opened.
+    InputCheck check;
+    std::FILE* f = fileName != nullptr ? openInputFile(fileName, check) : nullptr;
+    if (check.fault == InputFault::NotRegular) {
+        bankFileFault(std::string("\ncouldn't read ") + fileName + ": not a regular file");
+    }
     if (f == nullptr) {
-        pc::setVideoMode(3);
-        setKeyboardHandler(0);
-        std::printf("Damnit qorv, the file's not here!");
-        std::fflush(stdout);
-        pc::exitProgram(1);
+        bankFileFault("Damnit qorv, the file's not here!");
     }
     if (bmapTable.pixels[0] != nullptr) {
         std::printf("BMaps already exists! Must be deallocated first!");

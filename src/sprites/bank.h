@@ -10,6 +10,7 @@
 // 2, ... back to back, as far as the first free slot.  No header, no count.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int MAX_BMAPS = 255;
@@ -25,6 +26,12 @@ struct BMapTable {
     uint8_t* pixels[MAX_BMAPS];  // null: the slot is free
 };
 static_assert(sizeof(BMapSize[MAX_BMAPS]) == 510, "the size table is the bank file's first 510 bytes");
+
+// The longest bank file that means anything: the size table and 255 full
+// blocks of 255 x 255.  Nothing after that is ever read.
+constexpr std::size_t BANK_FILE_MAX_BYTES =
+    sizeof(BMapSize[MAX_BMAPS]) + static_cast<std::size_t>(MAX_BMAPS) * 255 * 255;
+static_assert(BANK_FILE_MAX_BYTES == 16581885, "510 + 255 * 65025");
 
 // All zero at program start.
 extern BMapTable bmapTable;
@@ -60,7 +67,9 @@ void saveBank(const char* fileName);
 
 // Reads a bank file into an empty bank.  A missing file: text mode, the
 // keyboard handler removed, "Damnit qorv, the file's not here!" and the
-// program ends with status 1.  Slot 0 in use: prints "BMaps already exists!
+// program ends with status 1.  A name that is not a regular file (a FIFO,
+// a device, a directory) is never opened and ends the program the same way
+// with "\ncouldn't read NAME: not a regular file".  Slot 0 in use: prints "BMaps already exists!
 // Must be deallocated first!" and changes nothing.  Otherwise the size table
 // takes the file's first 510 bytes (a shorter file leaves the rest as it
 // was), then slots 0, 1, 2, ... are made and filled in turn until a block

@@ -2,6 +2,7 @@
 // golden standard output of a short run, determinism.
 #include <gif_lib.h>
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -88,6 +89,56 @@ TEST(Softbody, AMalformedScriptLineIsNamedAndNothingRuns) {
     EXPECT_NE(r.err.find("in.txt:3:"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("sideways"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+}
+
+// Inputs that are no script: the run does not start, one line names the
+// file, status 2.  env(1) starts softbody through timeout(1), so a FIFO
+// that blocks the loader ends the case after 20 s.
+struct NotAScript {
+    const char* name;
+    void (*make)(const std::string& path);
+    const char* complaint;
+};
+
+void PrintTo(const NotAScript& c, std::ostream* os) { *os << c.name; }
+
+class SoftbodyInputRefused : public ::testing::TestWithParam<NotAScript> {};
+
+TEST_P(SoftbodyInputRefused, WithOneLineAndStatus2) {
+    const std::string dir = scratchDir();
+    GetParam().make(dir + "/in.txt");
+    const ChildRun r = runSoftbody(dir, {"--headless", "--frames", "10", "--input", "in.txt"}, {"timeout", "20"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.out.empty()) << r.out.substr(0, 200);
+    EXPECT_EQ(r.err, "softbody: " + dir + "/in.txt: " + GetParam().complaint + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, SoftbodyInputRefused,
+    ::testing::Values(
+        NotAScript{"Fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+                   "not a regular file (a FIFO)"},
+        NotAScript{"Directory", [](const std::string& p) { fs::create_directory(p); },
+                   "not a regular file (a directory)"},
+        NotAScript{"LargerThanAnyScript",
+                   [](const std::string& p) {
+                       writeWholeFileOrFail(p, "0 key a down\n");
+                       fs::resize_file(p, (16u << 20) + 1);
+                   },
+                   "too large (16777217 bytes, at most 16777216)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Softbody, EscAfterTwoHundredKeyPressesInOneFrameEndsTheRunAtThatFrame) {
+    // 400 bytes before the Esc in frame 20: more than the controller's queue.
+    const std::string dir = scratchDir();
+    std::string script;
+    for (int i = 0; i < 200; ++i) {
+        script += "20 key a down\n20 key a up\n";
+    }
+    writeWholeFileOrFail(dir + "/busy.txt", script + "20 key esc down\n");
+    const ChildRun r = runSoftbody(dir, {"--headless", "--frames", "100", "--input", "busy.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nFrames: 20\nClicks: 5\n"), std::string::npos) << r.out.substr(r.out.size() > 200 ? r.out.size() - 200 : 0);
 }
 
 TEST(Softbody, ThreeHundredFramesAtSeventy) {

@@ -1,5 +1,11 @@
 #include "frontend/headless/script.h"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "input/keyboard.h"
@@ -226,6 +232,164 @@ TEST(ScriptFile, AMissingFileIsNamed) {
     const std::string path = scratchDir() + "/none.txt";
     EXPECT_FALSE(headless::loadScript(path, events, error));
     EXPECT_NE(error.find(path), std::string::npos);
+}
+
+// A capped address space and AddressSanitizer's shadow memory do not mix.
+#define SCRIPT_CAN_LIMIT_MEMORY 1
+#if defined(__SANITIZE_ADDRESS__)
+#undef SCRIPT_CAN_LIMIT_MEMORY
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#undef SCRIPT_CAN_LIMIT_MEMORY
+#endif
+#endif
+
+struct RefusedScript {
+    const char* name;
+    // Makes the file in dir and returns its path ("" to skip the case).
+    std::string (*make)(const std::string& dir);
+    const char* error;  // the whole error line, $ standing for the path
+};
+
+void PrintTo(const RefusedScript& c, std::ostream* os) { *os << c.name; }
+
+std::string scriptOfSize(const std::string& dir, std::uintmax_t size) {
+    const std::string path = dir + "/big.txt";
+    std::ofstream(path) << "0 key a down\n";
+    std::filesystem::resize_file(path, size);  // the rest NUL bytes, sparse
+    return path;
+}
+
+const RefusedScript REFUSED_SCRIPTS[] = {
+    {"Fifo",
+     [](const std::string& dir) {
+         const std::string path = dir + "/fifo.txt";
+         return mkfifo(path.c_str(), 0600) == 0 ? path : "";
+     },
+     "$: not a regular file (a FIFO)"},
+    {"Directory",
+     [](const std::string& dir) {
+         std::filesystem::create_directory(dir + "/dir.txt");
+         return dir + "/dir.txt";
+     },
+     "$: not a regular file (a directory)"},
+    {"EndlessDevice",
+     [](const std::string&) {
+#ifdef SCRIPT_CAN_LIMIT_MEMORY
+         return std::string(access("/dev/zero", R_OK) == 0 ? "/dev/zero" : "");
+#else
+         return std::string();  // without a memory cap a regression would take the machine's memory
+#endif
+     },
+     "$: not a regular file (a character device)"},
+    {"OneByteTooLarge", [](const std::string& dir) { return scriptOfSize(dir, headless::SCRIPT_MAX_BYTES + 1); },
+     "$: too large (16777217 bytes, at most 16777216)"},
+    {"LineTooLong",
+     [](const std::string& dir) {
+         const std::string path = dir + "/long.txt";
+         std::ofstream(path, std::ios::binary) << "0 key a down\r\n# " << std::string(4095, 'x') << "\r\n";
+         return path;
+     },
+     "$:2: the line is longer than 4096 bytes"},
+    {"NulByte",
+     [](const std::string& dir) {
+         const std::string path = dir + "/nul.txt";
+         std::ofstream(path, std::ios::binary) << std::string("0 key a down\n1 key a\0 up\n", 25);
+         return path;
+     },
+     "$:2: a NUL byte at column 8: 1 key a"},
+};
+
+class ScriptFileRefused : public ::testing::TestWithParam<RefusedScript> {};
+
+// In a child an alarm ends after 10 s (and, but under AddressSanitizer, a
+// 1 GiB address space): a loader that opens a FIFO or reads a device
+// without end fails the case instead of hanging the suite.
+TEST_P(ScriptFileRefused, WithOneLineAndNoEvents) {
+    const std::string path = GetParam().make(scratchDir());
+    if (path.empty()) {
+        GTEST_SKIP() << "not on this system or in this build";
+    }
+    std::string expected = GetParam().error;
+    expected.replace(expected.find('$'), 1, path);
+    EXPECT_EXIT(
+        {
+            alarm(10);
+#ifdef SCRIPT_CAN_LIMIT_MEMORY
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = 1ull << 30;
+            setrlimit(RLIMIT_AS, &limit);
+#endif
+            std::vector<InputEvent> events(3);
+            std::string error;
+            const bool loaded = headless::loadScript(path, events, error);
+            std::fprintf(stderr, "[%s]", error.c_str());
+            std::_Exit(!loaded && events.empty() && error == expected ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ScriptFileRefused, ::testing::ValuesIn(REFUSED_SCRIPTS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScriptFile, ALineAndAScriptAtTheirLimitsAreRead) {
+    const std::string dir = scratchDir();
+    const std::string comment = "# " + std::string(headless::SCRIPT_LINE_MAX_BYTES - 2, 'x');
+    const std::string event = "7 key a down\n";
+    std::string text = comment + "\r\n" + event;
+    text += std::string(headless::SCRIPT_MAX_BYTES - text.size() - event.size(), '\n') + event;
+    ASSERT_EQ(text.size(), headless::SCRIPT_MAX_BYTES);
+    const std::string path = writeScript("limits.txt", text);
+    std::vector<InputEvent> events;
+    std::string error;
+    ASSERT_TRUE(headless::loadScript(path, events, error)) << error.substr(0, 200);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].line, 2u);
+    EXPECT_EQ(events[1].line, headless::SCRIPT_MAX_BYTES - comment.size() - 2 * event.size() + 1);
+}
+
+struct LateCase {
+    uint32_t lastFrame;
+    size_t count;
+    uint32_t firstFrame;  // of the first late event
+    uint32_t firstLine;
+};
+
+void PrintTo(const LateCase& c, std::ostream* os) { *os << "run ended at frame " << c.lastFrame; }
+
+class ScriptLateEvents : public ::testing::TestWithParam<LateCase> {};
+
+TEST_P(ScriptLateEvents, AreTheOnesAfterTheLastFrame) {
+    const std::string path = writeScript("late.txt", "10 key a down\n3 key a up\n10 mouse 1 1\n250 buttons 1\n");
+    std::vector<InputEvent> events;
+    std::string error;
+    ASSERT_TRUE(headless::loadScript(path, events, error)) << error;
+    EXPECT_EQ(headless::lastEventFrame(events), 250u);
+    const LateCase& c = GetParam();
+    const headless::LateEvents late = headless::eventsAfter(events, c.lastFrame);
+    ASSERT_EQ(late.count, c.count);
+    if (c.count == 0) {
+        EXPECT_EQ(headless::describeEventsAfter(path, late, c.lastFrame), "");
+        return;
+    }
+    EXPECT_EQ(late.first.frame, c.firstFrame);
+    EXPECT_EQ(late.first.line, c.firstLine);
+    EXPECT_EQ(headless::describeEventsAfter(path, late, c.lastFrame),
+              path + ":" + std::to_string(c.firstLine) + ": " + std::to_string(c.count) +
+                  (c.count == 1 ? " event" : " events") + " after frame " + std::to_string(c.lastFrame) +
+                  ", where the run ended, never delivered (the first for frame " + std::to_string(c.firstFrame) +
+                  ")");
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ScriptLateEvents,
+                         ::testing::Values(LateCase{0, 4, 3, 2}, LateCase{3, 3, 10, 1}, LateCase{9, 3, 10, 1},
+                                           LateCase{10, 1, 250, 4}, LateCase{249, 1, 250, 4},
+                                           LateCase{250, 0, 0, 0}, LateCase{UINT32_MAX, 0, 0, 0}));
+
+TEST(ScriptFile, NoEventsEndAtFrameZero) {
+    EXPECT_EQ(headless::lastEventFrame({}), 0u);
+    EXPECT_EQ(headless::eventsAfter({}, 0).count, 0u);
 }
 
 class ScriptDelivery : public MachineTest {

@@ -1,5 +1,9 @@
 #include "palette/palette.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -144,5 +148,63 @@ TEST_F(PaletteTest, ExistingFileIsReplacedOnlyWhole) {
     EXPECT_EQ(out.take(), "PAL not found!");
     EXPECT_EQ(readAll(file), "old");
 }
+
+// Names that are not regular files.  Each is handed to the loader in a
+// child process that an alarm ends after 10 s, so a loader that opens a
+// FIFO fails the test instead of hanging the suite.
+struct NotAFile {
+    const char* name;
+    std::string (*make)(const std::string& dir);  // the path, or "" when this system has none
+};
+
+void PrintTo(const NotAFile& c, std::ostream* os) { *os << c.name; }
+
+std::string makeFifo(const std::string& dir) {
+    const std::string path = dir + "/fifo.pal";
+    return mkfifo(path.c_str(), 0600) == 0 ? path : "";
+}
+
+const NotAFile NOT_A_FILE[] = {
+    {"Fifo", makeFifo},
+    {"Directory",
+     [](const std::string& dir) {
+         std::filesystem::create_directory(dir + "/dir.pal");
+         return dir + "/dir.pal";
+     }},
+    {"EndlessDevice", [](const std::string&) { return std::string(access("/dev/zero", R_OK) == 0 ? "/dev/zero" : ""); }},
+    {"LinkToAFifo",
+     [](const std::string& dir) {
+         const std::string fifo = makeFifo(dir);
+         std::error_code ec;
+         std::filesystem::create_symlink(fifo, dir + "/link.pal", ec);
+         return fifo.empty() || ec ? std::string() : dir + "/link.pal";
+     }},
+};
+
+class PaletteRefusesTest : public PaletteTest, public ::testing::WithParamInterface<NotAFile> {};
+
+TEST_P(PaletteRefusesTest, NamingItAndChangingNothing) {
+    const std::string path = GetParam().make(scratchDir());
+    if (path.empty()) {
+        GTEST_SKIP() << "none on this system";
+    }
+    fillPattern();
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            RGB before[PALETTE_ENTRIES];
+            std::memcpy(before, workPalette, sizeof before);
+            StdoutCapture out;
+            loadPaletteRaw(path.c_str());
+            const std::string printed = out.take();
+            std::fprintf(stderr, "[%s]", printed.c_str());
+            const bool same = std::memcmp(before, workPalette, sizeof before) == 0;
+            std::_Exit(same && printed == "\ncouldn't read " + path + ": not a regular file" ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PaletteRefusesTest, ::testing::ValuesIn(NOT_A_FILE),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

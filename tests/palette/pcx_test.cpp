@@ -1,6 +1,11 @@
 #include "palette/pcx.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <new>
@@ -330,6 +335,35 @@ TEST_F(PcxTest, MissingFileSaysSoAndChangesNothing) {
     EXPECT_EQ(picture_.palette[255].blue, 0x22);
     EXPECT_EQ(pc::vga.dac[7][0], 9);
 }
+
+// A FIFO and a directory named as the picture: refused by name before any
+// open, in a child an alarm ends after 10 s should the loader block.
+class PcxRefusesTest : public PcxTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PcxRefusesTest, NamingItAndChangingNothing) {
+    const std::string path = dir_ + "/" + GetParam();
+    if (std::string(GetParam()) == "fifo.pcx") {
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    } else {
+        std::filesystem::create_directory(path);
+    }
+    guardedBlock();
+    std::memset(picture_.palette, 0x22, sizeof picture_.palette);
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            StdoutCapture out;
+            loadPcx(path.c_str(), picture_, 1);
+            const std::string printed = out.take();
+            std::fprintf(stderr, "[%s]", printed.c_str());
+            const bool same = countOf(0x5A, 0, PICTURE_BLOCK_SIZE) == PICTURE_BLOCK_SIZE &&
+                              picture_.palette[255].blue == 0x22 && pc::vga.dac[1][0] == 0;
+            std::_Exit(same && printed == "\ncouldn't read " + path + ": not a regular file" ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PcxRefusesTest, ::testing::Values("fifo.pcx", "dir.pcx"));
 
 TEST_F(PcxTest, PictureWithoutABlockIsLeftAlone) {
     picture_.pixels = nullptr;

@@ -1,6 +1,7 @@
 #include "sprites/bank.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -287,6 +288,36 @@ TEST_F(BankTest, AMissingFileEndsTheProgramWithStatusOne) {
         ::testing::ExitedWithCode(1),
         "printed \\[Damnit qorv, the file's not here!\\] mode 3 handler default");
 }
+
+// A FIFO or a directory in the bank file's place ends the program the same
+// way, naming it, before anything opens it; an alarm ends a child that
+// blocks on the FIFO after 10 s.
+class BankRefusesTest : public BankTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BankRefusesTest, EndingTheProgramWithStatusOne) {
+    const std::string dir = scratchDir();
+    exitCapture = dir + "/stdout.txt";
+    const std::string path = dir + "/" + GetParam();
+    if (std::string(GetParam()) == "fifo.bnk") {
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    } else {
+        std::filesystem::create_directory(path);
+    }
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            StdoutCapture quiet;
+            startGraphics();
+            (void)quiet.take();
+            if (std::freopen(exitCapture.c_str(), "w", stdout) == nullptr) std::abort();
+            std::atexit(reportAtExit);
+            loadBank(path.c_str());
+        },
+        ::testing::ExitedWithCode(1),
+        "printed \\[\ncouldn't read " + dir + "/" + GetParam() + ": not a regular file\\] mode 3 handler default");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, BankRefusesTest, ::testing::Values("fifo.bnk", "dir.bnk"));
 
 TEST_F(BankTest, SaveReportsAFileItCannotCreate) {
     const std::string file = scratchDir() + "/no/such/dir/x.bnk";

@@ -1,11 +1,17 @@
 // bmaptool end to end: PNGs made here are packed, listed and unpacked, and
 // bad arguments and files are refused.
 #include <png.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -30,10 +36,28 @@ std::string slurp(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A capped address space and AddressSanitizer's shadow memory do not mix.
+#define BMAPTOOL_CAN_LIMIT_MEMORY 1
+#if defined(__SANITIZE_ADDRESS__)
+#undef BMAPTOOL_CAN_LIMIT_MEMORY
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#undef BMAPTOOL_CAN_LIMIT_MEMORY
+#endif
+#endif
+
+// The tool runs under timeout(1), and but under AddressSanitizer in a
+// 1 GiB address space: an input that makes it block or take memory without
+// end fails its case instead of hanging the suite or the machine.
 Result bmaptool(const std::string& dir, const std::string& args) {
     const std::string out = dir + "/stdout.txt";
     const std::string err = dir + "/stderr.txt";
-    const std::string command = std::string(BMAPTOOL_PATH) + " " + args + " >" + out + " 2>" + err;
+#ifdef BMAPTOOL_CAN_LIMIT_MEMORY
+    const std::string limits = "ulimit -v 1048576; timeout 20 ";
+#else
+    const std::string limits = "timeout 20 ";
+#endif
+    const std::string command = limits + std::string(BMAPTOOL_PATH) + " " + args + " >" + out + " 2>" + err;
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
 }
@@ -209,10 +233,36 @@ TEST_F(BmaptoolTest, OpaquePixelsNearestToColourZeroAreReported) {
     EXPECT_NE(r.err.find("1 opaque pixels are nearest to colour 0"), std::string::npos) << r.err;
 }
 
+// A PNG whose header claims width x height pixels, with a token of image
+// data after it: enough for the header to be read, never decoded.
+void writeClaimingPng(const std::string& path, uint32_t width, uint32_t height) {
+    std::vector<uint8_t> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+        const auto be32 = [&](uint32_t v) {
+            for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(v >> shift));
+        };
+        be32(static_cast<uint32_t>(data.size()));
+        const std::size_t from = bytes.size();
+        bytes.insert(bytes.end(), type, type + 4);
+        bytes.insert(bytes.end(), data.begin(), data.end());
+        be32(static_cast<uint32_t>(crc32(0, bytes.data() + from, static_cast<uInt>(bytes.size() - from))));
+    };
+    std::vector<uint8_t> header;
+    for (uint32_t v : {width, height}) {
+        for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<uint8_t>(v >> shift));
+    }
+    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, not interlaced
+    chunk("IHDR", header);
+    chunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+    chunk("IEND", {});
+    writeBytes(path, bytes);
+}
+
 struct BadCall {
     const char* name;
     std::string args;       // $ stands for the scratch directory
     std::string complaint;  // part of the one line on standard error
+    bool unbounded = false; // without the fix the tool reads without end: run only with memory capped
 };
 
 void PrintTo(const BadCall& c, std::ostream* os) { *os << c.name; }
@@ -233,6 +283,20 @@ TEST_P(BmaptoolRefusesTest, WithOneLineAndStatusTwo) {
     cut[1] = 4;
     cut.resize(510 + 10);
     writeBytes(dir + "/cut.bnk", cut);
+    // Not regular files, and files larger than their kind can be.
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir + "/adir");
+    writeBytes(dir + "/big.bnk", {});
+    std::filesystem::resize_file(dir + "/big.bnk", BANK_FILE_MAX_BYTES + 1);
+    writeBytes(dir + "/big.pal", std::vector<uint8_t>(769, 1));
+    writeBytes(dir + "/big.png", {});
+    std::filesystem::resize_file(dir + "/big.png", (16u << 20) + 1);
+    writeClaimingPng(dir + "/huge.png", 1000000, 1000000);
+#ifndef BMAPTOOL_CAN_LIMIT_MEMORY
+    if (GetParam().unbounded) {
+        GTEST_SKIP() << "needs a capped address space";
+    }
+#endif
 
     std::string args = GetParam().args;
     for (std::size_t at; (at = args.find('$')) != std::string::npos;) {
@@ -261,8 +325,37 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCall{"ShortPalette", "pack $/new.bnk $/short.pal $/ok.png", "not a raw palette"},
                       BadCall{"EightBitPalette", "pack $/new.bnk $/bright.pal $/ok.png", "above 63"},
                       BadCall{"MissingPalette", "unpack $/cut.bnk $/none.pal $/out", "none.pal"},
-                      BadCall{"UnpackIntoAFile", "unpack $/cut.bnk $/test.pal $/ok.png", "cut short"}),
+                      BadCall{"UnpackIntoAFile", "unpack $/cut.bnk $/test.pal $/ok.png", "cut short"},
+                      BadCall{"FifoBank", "list $/fifo", "/fifo: not a regular file (a FIFO)"},
+                      BadCall{"FifoBankToPackInto", "pack $/fifo $/test.pal $/ok.png", "/fifo: not a regular file"},
+                      BadCall{"FifoPalette", "pack $/new.bnk $/fifo $/ok.png", "/fifo: not a regular file (a FIFO)"},
+                      BadCall{"FifoPng", "pack $/new.bnk $/test.pal $/fifo", "/fifo: not a regular file (a FIFO)"},
+                      BadCall{"DirectoryBank", "list $/adir", "/adir: not a regular file (a directory)"},
+                      BadCall{"DirectoryPng", "pack $/new.bnk $/test.pal $/adir", "/adir: not a regular file"},
+                      BadCall{"EndlessBank", "list /dev/zero",
+                              "/dev/zero: not a regular file (a character device)", true},
+                      BadCall{"EndlessPalette", "unpack $/cut.bnk /dev/zero $/out", "/dev/zero: not a regular file",
+                              true},
+                      BadCall{"BankLargerThanAnyBank", "list $/big.bnk",
+                              "too large (16581886 bytes, at most 16581885)"},
+                      BadCall{"PaletteOfMoreThan768Bytes", "pack $/new.bnk $/big.pal $/ok.png",
+                              "not a raw palette (769 bytes, not 768)"},
+                      BadCall{"PngOfMoreThan16MiB", "pack $/new.bnk $/test.pal $/big.png",
+                              "too large (16777217 bytes, at most 16777216)"},
+                      BadCall{"PngClaimingAMillionPixelsASide", "pack $/new.bnk $/test.pal $/huge.png",
+                              "1000000x1000000 is too large for a bmap"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BmaptoolTest, TheLargestBankThereCanBeIsListed) {
+    // 255 slots of 255 x 255: exactly BANK_FILE_MAX_BYTES.
+    std::vector<uint8_t> bank(BANK_FILE_MAX_BYTES, 7);
+    std::fill(bank.begin(), bank.begin() + 510, 255);
+    writeBytes(dir + "/full.bnk", bank);
+    const Result r = bmaptool(dir, "list " + dir + "/full.bnk");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 256);
+    EXPECT_NE(r.out.find(" 254   255    255  65025\n"), std::string::npos);
+}
 
 TEST_F(BmaptoolTest, UnpackIntoSomethingThatIsNotADirectory) {
     writeRgbaPng(dir + "/ok.png", makePicture(3, 3, 1), palette);

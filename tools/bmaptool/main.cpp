@@ -10,11 +10,12 @@
 // colour, the others the nearest palette entry.  unpack writes each slot
 // in use as DIR/bmapNNN.png, 8-bit paletted, colour 0 transparent.
 // Bad arguments or files end the program with one line on standard error
-// and status 2.
-#include <cerrno>
+// and status 2; so does an input that is not a regular file (a FIFO, a
+// device, a directory) or is larger than its kind can be (a bank of more
+// than BANK_FILE_MAX_BYTES, a palette of more than 768 bytes, a PNG of more
+// than PNG_FILE_MAX_BYTES or with a side over 255 pixels).
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "palette/palette.h"
 #include "png_io.h"
 #include "sprites/bank.h"
+#include "util/input_file.h"
 
 namespace {
 
@@ -38,33 +40,24 @@ constexpr int BAD_INPUT = 2;
     fail("usage: bmaptool list BANK | pack BANK PALETTE IMAGE.png... | unpack BANK PALETTE DIR");
 }
 
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        error = path + ": " + std::strerror(errno);
-        return false;
+// The whole of an input file, at most maxBytes of it: anything that is not
+// a regular file, or holds more, is refused before it is read.
+bool readWholeFile(const std::string& path, std::size_t maxBytes, std::string& bytes, std::string& error) {
+    InputCheck check;
+    if (readInputFile(path, maxBytes, bytes, check)) {
+        return true;
     }
-    bytes.clear();
-    uint8_t chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    }
-    const bool ok = std::ferror(f) == 0;
-    std::fclose(f);
-    if (!ok) {
-        error = path + ": read error";
-    }
-    return ok;
+    error = describeInputFault(path, check, maxBytes);
+    return false;
 }
 
 // The bank file is checked before the library's loader sees it: the loader
 // trusts its input (a missing file ends the program, a short one loads
 // what it can), while the tool refuses anything that is not a whole bank.
 void loadWholeBank(const std::string& path) {
-    std::vector<uint8_t> bytes;
+    std::string bytes;
     std::string error;
-    if (!readWholeFile(path, bytes, error)) {
+    if (!readWholeFile(path, BANK_FILE_MAX_BYTES, bytes, error)) {
         fail(error);
     }
     if (bytes.size() < 510) {
@@ -73,7 +66,8 @@ void loadWholeBank(const std::string& path) {
     }
     std::size_t need = 510;
     for (int i = 0; i < MAX_BMAPS; ++i) {
-        const std::size_t block = static_cast<std::size_t>(bytes[2 * i]) * bytes[2 * i + 1];
+        const std::size_t block = static_cast<std::size_t>(static_cast<uint8_t>(bytes[2 * i])) *
+                                  static_cast<uint8_t>(bytes[2 * i + 1]);
         if (block == 0) {
             break;
         }
@@ -83,27 +77,36 @@ void loadWholeBank(const std::string& path) {
                  std::to_string(bytes.size()) + " of " + std::to_string(need) + " bytes)");
         }
     }
+    // The loader opens the file again.  Should it have been swapped since,
+    // the loader still refuses anything but a regular file and reads no
+    // more than a bank holds.
     loadBank(path.c_str());
 }
 
 // 768 bytes of 6-bit components into workPalette.
 void loadPalette(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!readWholeFile(path, bytes, error)) {
-        fail(error);
+    std::string bytes;
+    InputCheck check;
+    if (!readInputFile(path, PALETTE_BYTES, bytes, check)) {
+        if (check.fault == InputFault::TooLarge) {
+            fail(path + ": not a raw palette (" +
+                 (check.size > PALETTE_BYTES ? std::to_string(check.size) : "more than 768") + " bytes, not 768)");
+        }
+        fail(describeInputFault(path, check, PALETTE_BYTES));
     }
     if (bytes.size() != static_cast<std::size_t>(PALETTE_BYTES)) {
         fail(path + ": not a raw palette (" + std::to_string(bytes.size()) + " bytes, not 768)");
     }
     for (int i = 0; i < PALETTE_ENTRIES; ++i) {
+        uint8_t c[3];
         for (int k = 0; k < 3; ++k) {
-            if (bytes[3 * i + k] > 63) {
+            c[k] = static_cast<uint8_t>(bytes[3 * i + k]);
+            if (c[k] > 63) {
                 fail(path + ": entry " + std::to_string(i) +
                      " has a component above 63 (a raw palette holds 6-bit values)");
             }
         }
-        workPalette[i] = {bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]};
+        workPalette[i] = {c[0], c[1], c[2]};
     }
 }
 
@@ -140,12 +143,9 @@ int pack(const std::string& bankPath, const std::string& palettePath, const std:
         int h = 0;
         std::vector<uint8_t> rgba;
         std::string error;
-        if (!readPngRgba(path, w, h, rgba, error)) {
+        // Sizes past a bmap's are refused before the pixels are decoded.
+        if (!readPngRgba(path, 255, w, h, rgba, error)) {
             fail(error);
-        }
-        if (w > 255 || h > 255) {
-            fail(path + ": " + std::to_string(w) + "x" + std::to_string(h) +
-                 " is too large for a bmap (at most 255x255)");
         }
         if (slotsInUse() == MAX_BMAPS) {
             fail(path + ": the bank is full (255 bmaps)");
@@ -179,13 +179,13 @@ int pack(const std::string& bankPath, const std::string& palettePath, const std:
     std::fflush(stdout);
     // saveBank reports its own failure on standard output; make sure the
     // file now holds exactly what the bank does.
-    std::vector<uint8_t> written;
+    std::string written;
     std::string error;
     std::size_t expected = 510;
     for (int i = 0; i < slotsInUse(); ++i) {
         expected += static_cast<std::size_t>(bmapTable.size[i].width) * bmapTable.size[i].height;
     }
-    if (!readWholeFile(bankPath, written, error) || written.size() != expected) {
+    if (!readWholeFile(bankPath, BANK_FILE_MAX_BYTES, written, error) || written.size() != expected) {
         std::printf("\n");
         fail(bankPath + ": could not be written");
     }

@@ -4,15 +4,33 @@
 
 #include <cstring>
 
+#include "util/input_file.h"
 #include "util/safe_file.h"
 
-bool readPngRgba(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba,
+bool readPngRgba(const std::string& path, int maxSide, int& width, int& height, std::vector<uint8_t>& rgba,
                  std::string& error) {
+    // The file is read whole through the checked reader (libpng's own
+    // fopen would block on a FIFO) and decoded from memory.
+    std::string bytes;
+    InputCheck check;
+    if (!readInputFile(path, PNG_FILE_MAX_BYTES, bytes, check)) {
+        error = describeInputFault(path, check, PNG_FILE_MAX_BYTES);
+        return false;
+    }
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
         error = path + ": not a readable PNG (" + image.message + ")";
+        png_image_free(&image);
+        return false;
+    }
+    // The header's sizes are checked before the pixels get any memory: a
+    // PNG may claim a million pixels a side.
+    if (image.width > static_cast<png_uint_32>(maxSide) || image.height > static_cast<png_uint_32>(maxSide)) {
+        error = path + ": " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                " is too large for a bmap (at most " + std::to_string(maxSide) + "x" + std::to_string(maxSide) +
+                ")";
         png_image_free(&image);
         return false;
     }

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "frontend/headless/headless_host.h"
 #include "input/scan_codes.h"
+#include "util/input_file.h"
 
 namespace headless {
 
@@ -161,19 +162,49 @@ bool parseScriptLine(const std::string& text, InputEvent& event, bool& hasEvent,
 }
 
 bool loadScript(const std::string& path, std::vector<InputEvent>& events, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot open the input script";
+    events.clear();
+    std::string bytes;
+    InputCheck check;
+    if (!readInputFile(path, SCRIPT_MAX_BYTES, bytes, check)) {
+        if (check.fault == InputFault::Missing) {
+            error = path + ": cannot open the input script";
+        } else {
+            error = describeInputFault(path, check, SCRIPT_MAX_BYTES);
+        }
         return false;
     }
-    events.clear();
-    std::string text;
+    std::vector<InputEvent> read;
+    // At most one event a line, and an event takes 10 bytes at the least
+    // ("0 key a up"): reserved once, the list never grows past that.
+    const size_t lines = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+    read.reserve(std::min(lines, bytes.size() / 10 + 1));
     uint32_t lineNumber = 0;
-    while (std::getline(in, text)) {
+    const std::string_view all(bytes);
+    for (size_t from = 0; from < all.size();) {
+        const size_t lineEnd = std::min(all.find('\n', from), all.size());
         ++lineNumber;
-        if (!text.empty() && text.back() == '\r') {
-            text.pop_back();
+        std::string_view line = all.substr(from, lineEnd - from);
+        from = lineEnd + 1;
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
         }
+        if (line.size() > SCRIPT_LINE_MAX_BYTES) {
+            error = path + ":" + std::to_string(lineNumber) + ": the line is longer than " +
+                    std::to_string(SCRIPT_LINE_MAX_BYTES) + " bytes";
+            return false;
+        }
+        if (const size_t nul = line.find('\0'); nul != std::string_view::npos) {
+            error = path + ":" + std::to_string(lineNumber) + ": a NUL byte at column " + std::to_string(nul + 1) +
+                    ": " + std::string(line.substr(0, nul));
+            return false;
+        }
+        // Blank and comment lines need no parse (the same white space as
+        // the parser's word split).
+        const size_t firstWord = line.find_first_not_of(" \t\v\f\r");
+        if (firstWord == std::string_view::npos || line[firstWord] == '#') {
+            continue;
+        }
+        const std::string text(line);
         InputEvent e;
         bool hasEvent = false;
         std::string fault;
@@ -183,16 +214,39 @@ bool loadScript(const std::string& path, std::vector<InputEvent>& events, std::s
         }
         if (hasEvent) {
             e.line = lineNumber;
-            events.push_back(e);
+            read.push_back(e);
         }
     }
-    if (in.bad()) {
-        error = path + ": read error";
-        return false;
-    }
-    std::stable_sort(events.begin(), events.end(),
+    std::stable_sort(read.begin(), read.end(),
                      [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; });
+    events = std::move(read);
     return true;
+}
+
+LateEvents eventsAfter(const std::vector<InputEvent>& events, uint32_t lastFrame) {
+    LateEvents late;
+    // Ordered by frame: the late ones are the tail.
+    const auto first = std::upper_bound(events.begin(), events.end(), lastFrame,
+                                        [](uint32_t frame, const InputEvent& e) { return frame < e.frame; });
+    late.count = static_cast<size_t>(events.end() - first);
+    if (late.count > 0) {
+        late.first = *first;
+    }
+    return late;
+}
+
+std::string describeEventsAfter(const std::string& path, const LateEvents& late, uint32_t lastFrame) {
+    if (late.count == 0) {
+        return "";
+    }
+    return path + ":" + std::to_string(late.first.line) + ": " + std::to_string(late.count) +
+           (late.count == 1 ? " event" : " events") + " after frame " + std::to_string(lastFrame) +
+           ", where the run ended, never delivered (the first for frame " + std::to_string(late.first.frame) +
+           ")";
+}
+
+uint32_t lastEventFrame(const std::vector<InputEvent>& events) {
+    return events.empty() ? 0 : events.back().frame;
 }
 
 void deliverEvent(const InputEvent& event) {

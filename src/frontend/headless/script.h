@@ -9,8 +9,12 @@
 //   FRAME mouse DX DY          signed mickeys added to the motion counters
 //   FRAME buttons MASK         bit 0 left, bit 1 right, bit 2 middle
 // Blank lines are skipped; '#' starts a comment that runs to the line's end.
+//
+// Limits: a line holds at most SCRIPT_LINE_MAX_BYTES bytes (not counting its
+// line end) and no NUL byte; a script at most SCRIPT_MAX_BYTES.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +35,17 @@ struct InputEvent {
     uint32_t line = 0;    // where it came from, for messages
 };
 
+// The longest event is under 50 bytes; 4 KiB leaves a line ample room for
+// a comment, and keeps a fault's message (which quotes the line) one line
+// a terminal can show.
+constexpr size_t SCRIPT_LINE_MAX_BYTES = 4096;
+// 16 MiB is half a million events even at their longest (32 bytes), an
+// event every frame of two hours at 70 frames a second, and over a million
+// of the usual length.  The events read from it take at most twice as
+// much memory again (20 bytes an event, 10 bytes the shortest line), so a
+// script never costs more than about 50 MB.
+constexpr size_t SCRIPT_MAX_BYTES = 16u << 20;
+
 struct KeyName {
     uint8_t scan;
     bool grey;
@@ -50,9 +65,37 @@ bool keyFromName(const std::string& name, KeyName& key);
 bool parseScriptLine(const std::string& text, InputEvent& event, bool& hasEvent, std::string& fault);
 
 // Reads a whole script; the events come back ordered by frame, lines of
-// the same frame in file order.  On failure, error is one line naming the
-// file and the line: "FILE:LINE: fault: text".
+// the same frame in file order.  On failure events is empty and error is
+// one line (no line end) naming the file, and for a fault in a line the
+// line: "FILE:LINE: fault: text".  Refused before a byte is read: a name
+// that is not a regular file (a FIFO, a device, a directory: "FILE: not a
+// regular file (a FIFO)") and a file of more than SCRIPT_MAX_BYTES ("FILE:
+// too large (N bytes, at most 16777216)").  Refused at its line: a line
+// longer than SCRIPT_LINE_MAX_BYTES ("FILE:LINE: the line is longer than
+// 4096 bytes") and a NUL byte ("FILE:LINE: a NUL byte at column C: the
+// text before it").
 bool loadScript(const std::string& path, std::vector<InputEvent>& events, std::string& error);
+
+// The events a run never delivered: those for frames after the frame at
+// whose Esc test it ended.
+struct LateEvents {
+    size_t count = 0;
+    InputEvent first;  // the earliest of them (its frame and line), when count > 0
+};
+
+// Of events ordered by frame (as loadScript gives them), the ones for
+// frames after lastFrame.
+LateEvents eventsAfter(const std::vector<InputEvent>& events, uint32_t lastFrame);
+
+// One line (no line end) for late events, empty when there are none:
+//   "FILE:LINE: 3 events after frame 299, where the run ended, never
+//   delivered (the first for frame 400)"
+// LINE is the line of the first of them.
+std::string describeEventsAfter(const std::string& path, const LateEvents& late, uint32_t lastFrame);
+
+// The frame of the last event (0 for none): a run needs to reach this frame
+// for every event to be delivered.
+uint32_t lastEventFrame(const std::vector<InputEvent>& events);
 
 // Hands one event to the machine: key bytes to the keyboard controller,
 // motion to the mouse counters, the buttons to the mouse record.
