@@ -1,0 +1,399 @@
+// The software extended type against the x87 itself: on x86 long double is
+// the 80-bit format, so every operation is compared bit for bit with the
+// hardware over operands drawn from every class of value.
+// SOFTBODY_EXTENDED_CASES sets the number of random cases per operation
+// (default 2,000,000) for a long run.
+#include "util/soft_extended.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "sprites/trig.h"
+
+#if LDBL_MANT_DIG == 64
+
+namespace {
+
+using Soft = SoftExtended;
+
+struct Bits {
+    uint16_t se;
+    uint64_t sig;
+    bool operator==(const Bits&) const = default;
+};
+
+Bits bitsOf(long double v) {
+    unsigned char raw[sizeof(long double)] = {};
+    std::memcpy(raw, &v, sizeof v);
+    Bits b{};
+    std::memcpy(&b.sig, raw, 8);
+    std::memcpy(&b.se, raw + 8, 2);
+    return b;
+}
+
+Bits bitsOf(Soft v) { return {v.signAndExponent(), v.significand()}; }
+
+long double nativeOf(Bits b) {
+    unsigned char raw[sizeof(long double)] = {};
+    std::memcpy(raw, &b.sig, 8);
+    std::memcpy(raw + 8, &b.se, 2);
+    long double v;
+    std::memcpy(&v, raw, sizeof v);
+    return v;
+}
+
+std::string show(Bits b) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%04x:%016llx", b.se, static_cast<unsigned long long>(b.sig));
+    return text;
+}
+
+uint64_t caseCount() {
+    const char* v = std::getenv("SOFTBODY_EXTENDED_CASES");
+    return v != nullptr ? std::strtoull(v, nullptr, 10) : 2000000;
+}
+
+// Operands from every class the format has, valid encodings only.
+class Operands {
+public:
+    explicit Operands(uint64_t seed) : rng_(seed) {}
+
+    Bits next() {
+        const uint16_t sign = (rng_() & 1) != 0 ? 0x8000 : 0;
+        switch (rng_() % 16) {
+        case 0:  // zero
+            return {sign, 0};
+        case 1:  // infinity
+            return {static_cast<uint16_t>(sign | 0x7FFF), 0x8000000000000000ull};
+        case 2:  // NaN, quiet or signalling, any payload
+        {
+            uint64_t s = 0x8000000000000000ull | (rng_() & 0x7FFFFFFFFFFFFFFFull);
+            if ((s & 0x3FFFFFFFFFFFFFFFull) == 0) {
+                s |= 1;
+            }
+            return {static_cast<uint16_t>(sign | 0x7FFF), s};
+        }
+        case 3:  // denormal
+            return {sign, (rng_() & 0x7FFFFFFFFFFFFFFFull) >> (rng_() % 64)};
+        case 4:  // near underflow
+            return {static_cast<uint16_t>(sign | (1 + rng_() % 70)), 0x8000000000000000ull | rng_()};
+        case 5:  // near overflow
+            return {static_cast<uint16_t>(sign | (0x7FFE - rng_() % 70)), 0x8000000000000000ull | rng_()};
+        case 6:  // a float's value
+        {
+            const uint32_t f = static_cast<uint32_t>(rng_());
+            float v;
+            std::memcpy(&v, &f, 4);
+            return bitsOf(static_cast<long double>(v));
+        }
+        case 7:  // a double's value
+        {
+            const uint64_t d = rng_();
+            double v;
+            std::memcpy(&v, &d, 8);
+            return bitsOf(static_cast<long double>(v));
+        }
+        case 8:  // few significant bits (products and quotients land exactly, or halfway)
+            return {static_cast<uint16_t>(sign | (16383 - 40 + rng_() % 80)),
+                    (0x8000000000000000ull | (rng_() << 31)) & ~((1ull << (rng_() % 40)) - 1)};
+        case 9:  // one of the last few values' neighbours: cancellation
+            if (have_) {
+                Bits b = last_;
+                b.sig += (rng_() % 7) - 3;
+                b.sig |= (b.se & 0x7FFF) != 0 ? 0x8000000000000000ull : 0;
+                if ((b.se & 0x7FFF) == 0x7FFF) {
+                    b.se &= 0x8000;
+                }
+                return b;
+            }
+            [[fallthrough]];
+        default:  // a normal value of any size, most near 1
+        {
+            const int spread = rng_() % 4 == 0 ? 16000 : 200;
+            const int e = 16383 + static_cast<int>(rng_() % (2 * spread + 1)) - spread;
+            const Bits b{static_cast<uint16_t>(sign | e), 0x8000000000000000ull | rng_()};
+            last_ = b;
+            have_ = true;
+            return b;
+        }
+        }
+    }
+
+    // A pair whose exact sum or product lies exactly halfway between two
+    // neighbours, or one unit from it.
+    void halfway(Bits& a, Bits& b, bool product) {
+        const uint16_t sa = (rng_() & 1) != 0 ? 0x8000 : 0;
+        const uint16_t sb = (rng_() & 1) != 0 ? 0x8000 : 0;
+        const int e = 16383 + static_cast<int>(rng_() % 2001) - 1000;
+        if (product) {
+            // Odd 33-bit and 32-bit significands: a 64- or 65-bit odd product.
+            a = {static_cast<uint16_t>(sa | e), ((rng_() | 1) | (1ull << 32)) << 31};
+            a.sig |= 0x8000000000000000ull;
+            b = {static_cast<uint16_t>(sb | (16383 + rng_() % 5)), (((rng_() & 0xFFFFFFFFull) | 1) << 32)};
+            b.sig |= 0x8000000000000000ull;
+        } else {
+            // b is half a unit of a's last place, give or take one unit of its own.
+            a = {static_cast<uint16_t>(sa | e), 0x8000000000000000ull | rng_()};
+            b = {static_cast<uint16_t>(sb | (e - 64)), 0x8000000000000000ull + (rng_() % 3) - 1};
+            b.sig |= 0x8000000000000000ull;
+        }
+    }
+
+private:
+    std::mt19937_64 rng_;
+    Bits last_{};
+    bool have_ = false;
+};
+
+using Binary = std::function<long double(long double, long double)>;
+using SoftBinary = std::function<Soft(Soft, Soft)>;
+
+struct BinaryCase {
+    const char* name;
+    Binary native;
+    SoftBinary soft;
+    bool halfwayProduct;
+};
+
+long double add(long double a, long double b) {
+    volatile long double x = a;
+    volatile long double y = b;
+    volatile long double r = x + y;
+    return r;
+}
+long double subtract(long double a, long double b) {
+    volatile long double x = a;
+    volatile long double y = b;
+    volatile long double r = x - y;
+    return r;
+}
+long double multiply(long double a, long double b) {
+    volatile long double x = a;
+    volatile long double y = b;
+    volatile long double r = x * y;
+    return r;
+}
+long double divide(long double a, long double b) {
+    volatile long double x = a;
+    volatile long double y = b;
+    volatile long double r = x / y;
+    return r;
+}
+
+TEST(SoftExtended, BinaryOperationsMatchTheX87) {
+    const BinaryCase cases[] = {
+        {"add", add, [](Soft a, Soft b) { return a + b; }, false},
+        {"subtract", subtract, [](Soft a, Soft b) { return a - b; }, false},
+        {"multiply", multiply, [](Soft a, Soft b) { return a * b; }, true},
+        {"divide", divide, [](Soft a, Soft b) { return a / b; }, true},
+    };
+    const uint64_t n = caseCount();
+    for (const BinaryCase& c : cases) {
+        Operands gen(0x5eed0000 + static_cast<uint64_t>(c.name[0]));
+        uint64_t failures = 0;
+        for (uint64_t i = 0; i < n && failures < 10; ++i) {
+            Bits a = gen.next();
+            Bits b = gen.next();
+            if (i % 8 == 0) {
+                gen.halfway(a, b, c.halfwayProduct);
+            }
+            const Bits want = bitsOf(c.native(nativeOf(a), nativeOf(b)));
+            const Bits got = bitsOf(c.soft(Soft::fromBits(a.se, a.sig), Soft::fromBits(b.se, b.sig)));
+            if (!(want == got)) {
+                ++failures;
+                ADD_FAILURE() << c.name << " " << show(a) << " " << show(b) << ": x87 " << show(want) << ", ours "
+                              << show(got);
+            }
+        }
+    }
+}
+
+TEST(SoftExtended, UnaryOperationsMatchTheX87) {
+    struct UnaryCase {
+        const char* name;
+        std::function<long double(long double)> native;
+        std::function<Soft(Soft)> soft;
+    };
+    const UnaryCase cases[] = {
+        {"sqrt", [](long double a) { volatile long double x = a; volatile long double r = std::sqrt(x); return r; },
+         [](Soft a) { return sqrt(a); }},
+        {"trunc", [](long double a) { volatile long double x = a; volatile long double r = std::trunc(x); return r; },
+         [](Soft a) { return trunc(a); }},
+        {"fabs", [](long double a) { volatile long double x = a; volatile long double r = std::fabs(x); return r; },
+         [](Soft a) { return fabs(a); }},
+        {"negate", [](long double a) { volatile long double x = a; volatile long double r = -x; return r; },
+         [](Soft a) { return -a; }},
+        // A square is where sqrt lands exactly.
+        {"sqrt of a square",
+         [](long double a) { volatile long double x = multiply(a, a); volatile long double r = std::sqrt(x); return r; },
+         [](Soft a) { return sqrt(a * a); }},
+    };
+    const uint64_t n = caseCount();
+    for (const UnaryCase& c : cases) {
+        Operands gen(0xabc0000 + static_cast<uint64_t>(c.name[1]));
+        uint64_t failures = 0;
+        for (uint64_t i = 0; i < n && failures < 10; ++i) {
+            const Bits a = gen.next();
+            const Bits want = bitsOf(c.native(nativeOf(a)));
+            const Bits got = bitsOf(c.soft(Soft::fromBits(a.se, a.sig)));
+            // trunc of a NaN: the library may keep a signalling one as it is.
+            if (!(want == got)) {
+                ++failures;
+                ADD_FAILURE() << c.name << " " << show(a) << ": x87 " << show(want) << ", ours " << show(got);
+            }
+        }
+    }
+}
+
+TEST(SoftExtended, ComparisonsMatchTheX87) {
+    const uint64_t n = caseCount() / 4;
+    Operands gen(77);
+    uint64_t failures = 0;
+    for (uint64_t i = 0; i < n && failures < 10; ++i) {
+        const Bits a = gen.next();
+        Bits b = i % 5 == 0 ? a : gen.next();
+        if (i % 7 == 0) {
+            b.se ^= 0x8000;  // +0 against -0, x against -x
+        }
+        volatile long double x = nativeOf(a);
+        volatile long double y = nativeOf(b);
+        const Soft p = Soft::fromBits(a.se, a.sig);
+        const Soft q = Soft::fromBits(b.se, b.sig);
+        const bool want[6] = {x == y, x != y, x < y, x <= y, x > y, x >= y};
+        const bool got[6] = {p == q, p != q, p < q, p <= q, p > q, p >= q};
+        for (int k = 0; k < 6; ++k) {
+            if (want[k] != got[k]) {
+                ++failures;
+                ADD_FAILURE() << "comparison " << k << " of " << show(a) << " and " << show(b);
+            }
+        }
+        const bool classes[4] = {std::isnan(x), std::isinf(x), std::isfinite(x), std::signbit(x)};
+        const bool ours[4] = {isnan(p), isinf(p), isfinite(p), signbit(p)};
+        for (int k = 0; k < 4; ++k) {
+            if (classes[k] != ours[k]) {
+                ++failures;
+                ADD_FAILURE() << "class test " << k << " of " << show(a);
+            }
+        }
+    }
+}
+
+TEST(SoftExtended, ConversionsMatchTheX87) {
+    const uint64_t n = caseCount();
+    std::mt19937_64 rng(99);
+    Operands gen(100);
+    uint64_t failures = 0;
+    for (uint64_t i = 0; i < n && failures < 10; ++i) {
+        // In from float, double and the integers.
+        const uint64_t raw = rng();
+        float f;
+        const uint32_t f32 = static_cast<uint32_t>(raw);
+        std::memcpy(&f, &f32, 4);
+        double d;
+        std::memcpy(&d, &raw, 8);
+        const long long ll = static_cast<long long>(raw) >> (rng() % 64);
+        const unsigned long long ull = raw >> (rng() % 64);
+        const int small = static_cast<int>(static_cast<int32_t>(raw >> 7));
+        struct In {
+            Bits want;
+            Bits got;
+            const char* what;
+        };
+        volatile float vf = f;
+        volatile double vd = d;
+        volatile long long vll = ll;
+        volatile unsigned long long vull = ull;
+        volatile int vi = small;
+        const In ins[] = {
+            {bitsOf(static_cast<long double>(vf)), bitsOf(Soft(f)), "from float"},
+            {bitsOf(static_cast<long double>(vd)), bitsOf(Soft(d)), "from double"},
+            {bitsOf(static_cast<long double>(vll)), bitsOf(Soft(ll)), "from long long"},
+            {bitsOf(static_cast<long double>(vull)), bitsOf(Soft(ull)), "from unsigned long long"},
+            {bitsOf(static_cast<long double>(vi)), bitsOf(Soft(small)), "from int"},
+        };
+        for (const In& in : ins) {
+            if (!(in.want == in.got)) {
+                ++failures;
+                ADD_FAILURE() << in.what << " " << std::hex << raw << ": x87 " << show(in.want) << ", ours "
+                              << show(in.got);
+            }
+        }
+        // Out to float and double, rounded; NaNs compared by their bits too.
+        Bits a = gen.next();
+        if (i % 3 == 0) {
+            // Near the float and double ranges' ends, where they go denormal.
+            const int ends[] = {16383 - 126, 16383 - 149, 16383 + 127, 16383 - 1022, 16383 - 1074, 16383 + 1023};
+            a.se = static_cast<uint16_t>((a.se & 0x8000) | (ends[rng() % 6] + static_cast<int>(rng() % 5) - 2));
+            a.sig |= 0x8000000000000000ull;
+        }
+        volatile long double x = nativeOf(a);
+        const Soft s = Soft::fromBits(a.se, a.sig);
+        const float nf = static_cast<float>(x);
+        const double nd = static_cast<double>(x);
+        const float sf = static_cast<float>(s);
+        const double sd = static_cast<double>(s);
+        if (std::memcmp(&nf, &sf, 4) != 0 || std::memcmp(&nd, &sd, 8) != 0) {
+            ++failures;
+            ADD_FAILURE() << "to float or double: " << show(a);
+        }
+        // Truncation to the integers, where the value fits.
+        const long double t = std::trunc(x);
+        if (std::isfinite(t) && t > -9.2e18L && t < 9.2e18L) {
+            const long long nl = static_cast<long long>(x);
+            if (nl != static_cast<long long>(s)) {
+                ++failures;
+                ADD_FAILURE() << "to long long: " << show(a);
+            }
+            if (t > -2147483648.0L && t < 2147483648.0L && static_cast<int>(x) != static_cast<int>(s)) {
+                ++failures;
+                ADD_FAILURE() << "to int: " << show(a);
+            }
+            if (t > -32768.0L && t < 32768.0L && static_cast<short>(x) != static_cast<short>(s)) {
+                ++failures;
+                ADD_FAILURE() << "to short: " << show(a);
+            }
+        }
+    }
+}
+
+TEST(SoftExtended, OutOfRangeIntegersAreTheLowestValue) {
+    const Soft cases[] = {Soft(1e30), Soft(-1e30), Soft(std::nan("")), Soft(INFINITY), Soft(40000.0), Soft(3e9)};
+    EXPECT_EQ(static_cast<long long>(cases[0]), INT64_MIN);
+    EXPECT_EQ(static_cast<long long>(cases[1]), INT64_MIN);
+    EXPECT_EQ(static_cast<int>(cases[2]), INT32_MIN);
+    EXPECT_EQ(static_cast<int>(cases[3]), INT32_MIN);
+    EXPECT_EQ(static_cast<short>(cases[4]), INT16_MIN);
+    EXPECT_EQ(static_cast<int>(cases[5]), INT32_MIN);
+    EXPECT_EQ(static_cast<long long>(Soft(-9223372036854775808.0)), INT64_MIN);
+    EXPECT_EQ(static_cast<short>(Soft(-32768.9)), -32768);
+    EXPECT_EQ(static_cast<short>(Soft(32767.9)), 32767);
+}
+
+// The table arguments of the fixed-point trigonometry: sine and cosine are
+// not the x87's own, but close enough that every truncated entry agrees.
+TEST(SoftExtended, TrigTableEntriesMatchTheX87) {
+    for (int k = 0; k < TRIG_ENTRIES; ++k) {
+        volatile long double step = TRIG_STEP;
+        const long double a = static_cast<long double>(2 * k) * step + TRIG_PHASE;
+        const Soft s = Soft(2 * k) * TRIG_STEP + TRIG_PHASE;
+        ASSERT_TRUE(bitsOf(a) == bitsOf(s)) << k;
+        EXPECT_EQ(static_cast<int32_t>(TRIG_SCALE * std::sin(a)), static_cast<int32_t>(Soft(TRIG_SCALE) * sin(s)))
+            << "sin " << k;
+        EXPECT_EQ(static_cast<int32_t>(TRIG_SCALE * std::cos(a)), static_cast<int32_t>(Soft(TRIG_SCALE) * cos(s)))
+            << "cos " << k;
+        // And far closer than the table needs.
+        EXPECT_NEAR(static_cast<double>(std::sin(a)), static_cast<double>(sin(s)), 1e-17) << k;
+    }
+}
+
+}  // namespace
+
+#endif
