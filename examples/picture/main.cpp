@@ -16,6 +16,7 @@
 #include "display/draw.h"
 #include "display/graphics.h"
 #include "frontend/headless/headless_host.h"
+#include "frontend/common/finish.h"
 #include "frontend/common/screenshot.h"
 #include "input/keyboard.h"
 #include "palette/colour.h"
@@ -24,6 +25,7 @@
 #include "platform/host.h"
 #include "platform/pc.h"
 #include "util/input_file.h"
+#include "util/safe_file.h"
 #ifdef PICTURE_EXAMPLE_WINDOW
 #include "frontend/sdl/host_either/host_either.h"
 #include "frontend/sdl/sdl_front.h"
@@ -148,6 +150,18 @@ int main(int argc, char** argv) {
     if (!screenshot.empty() && !headlessRun) {
         usage("--screenshot needs --headless");
     }
+    if (!screenshot.empty()) {
+        const WriteTarget t = inspectTarget(screenshot);
+        if (t.kind == TargetKind::Refused) {
+            std::fprintf(stderr, "picture_example: %s: %s\n", screenshot.c_str(), t.reason.c_str());
+            return 2;
+        }
+        if (outputReplacesInput(screenshot, picturePath)) {
+            std::fprintf(stderr, "picture_example: %s: that file is the picture\n", screenshot.c_str());
+            return 2;
+        }
+    }
+    common::removeTemporariesOnSignals();
     // Only a regular file is opened: a FIFO named as the picture would
     // block the open, and the loader takes nothing else.
     InputCheck check;

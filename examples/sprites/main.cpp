@@ -24,6 +24,7 @@
 #include "display/draw.h"
 #include "display/graphics.h"
 #include "frontend/headless/headless_host.h"
+#include "frontend/common/finish.h"
 #include "frontend/common/screenshot.h"
 #include "input/keyboard.h"
 #include "palette/palette.h"
@@ -32,6 +33,7 @@
 #include "sprites/blit.h"
 #include "sprites/transform.h"
 #include "sprites/trig.h"
+#include "util/safe_file.h"
 #ifdef SPRITES_EXAMPLE_WINDOW
 #include "frontend/sdl/host_either/host_either.h"
 #include "frontend/sdl/sdl_front.h"
@@ -274,6 +276,24 @@ int main(int argc, char** argv) {
     if (frames < 0) {
         frames = 60;
     }
+    // Each file written is writable at all, and none is another or the bank read.
+    const std::string* outputs[] = {&screenshot, &saveFile};
+    for (const std::string* out : outputs) {
+        if (out->empty()) {
+            continue;
+        }
+        const WriteTarget t = inspectTarget(*out);
+        if (t.kind == TargetKind::Refused) {
+            usage((*out + ": " + t.reason).c_str());
+        }
+        if (!bankFile.empty() && outputReplacesInput(*out, bankFile)) {
+            usage((*out + ": that file is the bank read by --bank").c_str());
+        }
+    }
+    if (!screenshot.empty() && !saveFile.empty() && outputsCollide(screenshot, saveFile)) {
+        usage("--screenshot and --save-bank name the same file");
+    }
+    common::removeTemporariesOnSignals();
 
     headless::start(0);
 #ifdef SPRITES_EXAMPLE_WINDOW
@@ -304,8 +324,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sprites_example: the bank could not be built\n");
         host::exit(2);
     }
+    // A bank that could not be saved is told (saveBank has printed its own
+    // line) and makes the run end with status 1.
+    bool saved = true;
     if (!saveFile.empty()) {
         saveBank(saveFile.c_str());
+        if (!lastSafeWriteFault().empty()) {
+            std::printf("\n");
+            std::fflush(stdout);
+            std::fprintf(stderr, "sprites_example: %s\n", lastSafeWriteFault().c_str());
+            saved = false;
+        }
     }
 
     uint32_t t = 0;
@@ -321,7 +350,7 @@ int main(int argc, char** argv) {
         }
         stopGraphics();
         sdlfront::close();
-        return 0;
+        return saved ? 0 : 1;
     }
 #endif
     for (; t < static_cast<uint32_t>(frames); ++t) {
@@ -329,7 +358,7 @@ int main(int argc, char** argv) {
         presentFrame();
         headless::advance(FRAME_NANOS);
     }
-    int status = 0;
+    int status = saved ? 0 : 1;
     if (!screenshot.empty()) {
         std::string error;
         if (!common::writeFramePng(screenshot, false, error)) {

@@ -1,18 +1,329 @@
 #include "util/safe_file.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// As many links as the kernel follows in one path.
+constexpr int MAX_LINKS = 40;
+// Names tried before a folder is given up on; each is 64 random bits, so a
+// second try is already a rarity.
+constexpr int NAME_TRIES = 64;
+constexpr size_t TEMPORARY_PATH_BYTES = 4096 + 256;
+
+std::string lastSafeFault = "no file written yet";
+
+// --- the temporary files of this moment, for a signal handler -----------------
+
+struct PendingTemporary {
+    volatile std::sig_atomic_t used = 0;
+    char path[TEMPORARY_PATH_BYTES] = {};
+};
+
+PendingTemporary pendingTemporaries[TEMPORARY_SLOTS];
+
+// The path is complete before the slot reads as used, so a handler that
+// sees the mark sees the whole name.
+int holdSlot(const std::string& path) {
+    if (path.size() >= TEMPORARY_PATH_BYTES) {
+        return -1;
+    }
+    for (int i = 0; i < TEMPORARY_SLOTS; ++i) {
+        PendingTemporary& p = pendingTemporaries[i];
+        if (p.used == 0) {
+            std::memcpy(p.path, path.c_str(), path.size() + 1);
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            p.used = 1;
+            return i;
+        }
+    }
+    return -1;
+}
+
+void releaseSlot(int& slot) {
+    if (slot >= 0 && slot < TEMPORARY_SLOTS) {
+        pendingTemporaries[slot].used = 0;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    slot = -1;
+}
+
+// --- names ---------------------------------------------------------------------
+
+uint64_t nameBits() {
+    static std::mt19937_64 generator = [] {
+        uint64_t seed = 0;
+        try {
+            std::random_device device;
+            seed = (static_cast<uint64_t>(device()) << 32) ^ device();
+        } catch (...) {
+            // No entropy source: the clock and an address below still differ.
+        }
+        seed ^= reinterpret_cast<uintptr_t>(&seed);
+        return std::mt19937_64(seed);
+    }();
+    // The clock goes in at every name, so that processes forked from one
+    // parent, which share the generator's state, still draw apart.
+    const auto now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return generator() ^ (now * 0x9E3779B97F4A7C15ull);
+}
+
+std::string temporaryName() {
+    static const char digits[] = "0123456789abcdef";
+    uint64_t bits = nameBits();
+    std::string name = ".softkit-";
+    for (int i = 0; i < 16; ++i) {
+        name += digits[bits & 15];
+        bits >>= 4;
+    }
+    return name + ".part";
+}
+
+// --- what stands at a target ------------------------------------------------------
+
+bool insideProc(const fs::path& folder) {
+    std::error_code ec;
+    const std::string c = fs::canonical(folder, ec).string();
+    return !ec && c.rfind("/proc/", 0) == 0;
+}
+
+WriteTarget refused(const std::string& reason, int error = 0) {
+    WriteTarget t;
+    t.kind = TargetKind::Refused;
+    t.reason = reason;
+    t.error = error;
+    return t;
+}
+
+// A link in /proc (/proc/PID/fd/N, /dev/stdout's end): the kernel's own
+// door to an open file, whose text is no path to follow.  This process's
+// descriptors 1 and 2 are its standard streams.
+WriteTarget openFileTarget(const fs::path& link) {
+    std::error_code ec;
+    const fs::path own = fs::canonical("/proc/self/fd", ec);
+    if (!ec && fs::canonical(link.parent_path(), ec) == own && !ec) {
+        if (link.filename() == "1" || link.filename() == "2") {
+            WriteTarget t;
+            t.kind = link.filename() == "1" ? TargetKind::StandardOutput : TargetKind::StandardError;
+            t.path = link.string();
+            return t;
+        }
+    }
+    const fs::file_status st = fs::status(link, ec);
+    switch (st.type()) {
+    case fs::file_type::directory:
+        return refused("is a directory");
+    case fs::file_type::block:
+        return refused("is a block device, not a file to write into");
+    case fs::file_type::socket:
+        return refused("is a socket, which cannot be opened as a file");
+    default:
+        break;
+    }
+    WriteTarget t;
+    t.kind = TargetKind::OpenFile;
+    t.path = link.string();
+    return t;
+}
+
+// The file a write would end in, compared by what exists there.
+fs::path endOf(const std::string& path) {
+    const WriteTarget t = inspectTarget(path);
+    if (!t.path.empty()) {
+        return t.path;
+    }
+    std::error_code ec;
+    const fs::path whole = fs::absolute(fs::path(path), ec);
+    return ec ? fs::path(path) : whole;
+}
+
+}  // namespace
+
+WriteTarget inspectTarget(const std::string& target) {
+    if (target.empty()) {
+        return refused("no file name");
+    }
+    std::error_code ec;
+    fs::path p = fs::absolute(fs::path(target), ec);
+    if (ec) {
+        return refused("cannot tell where it is", ec.value());
+    }
+    for (int links = 0; links <= MAX_LINKS; ++links) {
+        const fs::file_status st = fs::symlink_status(p, ec);
+        WriteTarget t;
+        t.path = p.string();
+        switch (st.type()) {
+        case fs::file_type::symlink: {
+            if (insideProc(p.parent_path())) {
+                return openFileTarget(p);
+            }
+            const fs::path to = fs::read_symlink(p, ec);
+            if (ec) {
+                return refused("cannot read the link", ec.value());
+            }
+            // A relative link is taken from the folder it stands in.
+            p = to.is_absolute() ? to : p.parent_path() / to;
+            continue;
+        }
+        case fs::file_type::regular:
+            t.kind = TargetKind::RegularFile;
+            return t;
+        case fs::file_type::directory:
+            return refused("is a directory");
+        case fs::file_type::character:
+        case fs::file_type::fifo:
+            t.kind = TargetKind::Stream;
+            return t;
+        case fs::file_type::block:
+            return refused("is a block device, not a file to write into");
+        case fs::file_type::socket:
+            return refused("is a socket, which cannot be opened as a file");
+        case fs::file_type::not_found:
+        case fs::file_type::none:
+            // Nothing there, or nothing that can be looked at (a folder
+            // without search permission): making the file tells which.
+            if (!p.has_filename()) {
+                return refused("names a directory");
+            }
+            t.kind = TargetKind::NewFile;
+            return t;
+        default:
+            return refused("is not a file");
+        }
+    }
+    return refused("has too many levels of symbolic links");
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    const fs::path ea = endOf(a);
+    const fs::path eb = endOf(b);
+    std::error_code ec;
+    if (fs::exists(ea, ec) && fs::exists(eb, ec)) {
+        const bool same = fs::equivalent(ea, eb, ec);
+        if (!ec) {
+            return same;
+        }
+        // The library need not compare nodes that are not files or folders
+        // (FIFOs, devices): their canonical names are compared instead.
+    }
+    const fs::path ca = fs::weakly_canonical(ea, ec);
+    const fs::path cb = fs::weakly_canonical(eb, ec);
+    return (ca.empty() ? ea : ca) == (cb.empty() ? eb : cb);
+}
+
+namespace {
+
+// A target several writers may take in turn without spoiling each other.
+bool takesTurns(const std::string& path) {
+    const WriteTarget t = inspectTarget(path);
+    if (t.kind == TargetKind::StandardOutput || t.kind == TargetKind::StandardError) {
+        return true;
+    }
+    std::error_code ec;
+    return t.kind == TargetKind::Stream && fs::is_character_file(t.path, ec);
+}
+
+}  // namespace
+
+bool outputsCollide(const std::string& a, const std::string& b) {
+    return !takesTurns(a) && !takesTurns(b) && sameFile(a, b);
+}
+
+bool outputReplacesInput(const std::string& output, const std::string& input) {
+    return !takesTurns(output) && sameFile(output, input);
+}
 
 bool beginFileWrite(FileWrite& w, const std::string& target) {
     w = FileWrite{};
     w.target = target;
-    w.temporary = target + ".part";
-    errno = 0;
-    w.file = std::fopen(w.temporary.c_str(), "wb");
-    if (w.file == nullptr) {
-        w.fault = WriteFault::Create;
-        w.error = errno;
+    const WriteTarget t = inspectTarget(target);
+    w.kind = t.kind;
+    w.destination = t.path;
+    switch (t.kind) {
+    case TargetKind::Refused:
+        w.fault = WriteFault::Refused;
+        w.reason = t.reason;
+        w.error = t.error;
         return false;
+    case TargetKind::StandardOutput:
+        w.file = stdout;
+        return true;
+    case TargetKind::StandardError:
+        std::fflush(stdout);
+        w.file = stderr;
+        return true;
+    case TargetKind::Stream:
+    case TargetKind::OpenFile:
+        // Whatever the program printed goes out first, in case the stream
+        // shares its end with standard output.  Appending truncates nothing.
+        std::fflush(stdout);
+        errno = 0;
+        w.file = std::fopen(t.path.c_str(), "ab");
+        if (w.file == nullptr) {
+            w.fault = WriteFault::Create;
+            w.error = errno;
+            return false;
+        }
+        return true;
+    case TargetKind::NewFile:
+    case TargetKind::RegularFile:
+        break;
+    }
+    const fs::path destination(t.path);
+    std::error_code ec;
+    if (t.kind == TargetKind::RegularFile) {
+        // A file this process may not write is not replaced behind its
+        // back: the test is an open for update, which changes nothing.
+        errno = 0;
+        std::FILE* probe = std::fopen(t.path.c_str(), "r+b");
+        if (probe == nullptr) {
+            w.fault = WriteFault::Refused;
+            w.reason = "cannot replace it";
+            w.error = errno;
+            return false;
+        }
+        std::fclose(probe);
+    }
+    const fs::path folder = destination.parent_path();
+    for (int attempt = 0; attempt < NAME_TRIES; ++attempt) {
+        w.temporary = (folder / temporaryName()).string();
+        w.slot = holdSlot(w.temporary);
+        errno = 0;
+        // "x": created here or not at all, so no planted name is followed.
+        w.file = std::fopen(w.temporary.c_str(), "wbx");
+        if (w.file != nullptr) {
+            break;
+        }
+        w.error = errno;
+        releaseSlot(w.slot);
+        if (w.error != EEXIST) {
+            break;
+        }
+    }
+    if (w.file == nullptr) {
+        w.temporary.clear();
+        w.fault = WriteFault::Create;
+        return false;
+    }
+    w.error = 0;
+    if (t.kind == TargetKind::RegularFile) {
+        // The new file takes the permissions of the one it replaces, before
+        // it holds a byte.
+        const fs::perms old = fs::status(destination, ec).permissions();
+        if (!ec) {
+            fs::permissions(w.temporary, old & fs::perms::all,
+                            fs::perm_options::replace | fs::perm_options::nofollow, ec);
+        }
     }
     return true;
 }
@@ -30,6 +341,21 @@ bool writeBytes(FileWrite& w, const void* bytes, size_t count) {
     return true;
 }
 
+namespace {
+
+bool standardStream(const FileWrite& w) {
+    return w.kind == TargetKind::StandardOutput || w.kind == TargetKind::StandardError;
+}
+
+void dropTemporary(FileWrite& w) {
+    if (!w.temporary.empty()) {
+        std::remove(w.temporary.c_str());
+    }
+    releaseSlot(w.slot);
+}
+
+}  // namespace
+
 bool finishFileWrite(FileWrite& w, bool writtenOk) {
     if (w.file == nullptr) {
         return false;
@@ -39,38 +365,65 @@ bool finishFileWrite(FileWrite& w, bool writtenOk) {
     }
     errno = 0;
     // Buffered bytes meet a full disk only here, at the close.
-    const bool closed = std::fclose(w.file) == 0;
+    const bool closed = standardStream(w) ? std::fflush(w.file) == 0 : std::fclose(w.file) == 0;
     w.file = nullptr;
     if (!closed && w.fault == WriteFault::None) {
         w.fault = WriteFault::Write;
         w.error = errno;
     }
-    if (w.fault == WriteFault::None) {
-        errno = 0;
-        if (std::rename(w.temporary.c_str(), w.target.c_str()) == 0) {
-            return true;
-        }
-        w.fault = WriteFault::Replace;
-        w.error = errno;
+    if (w.temporary.empty()) {
+        return w.fault == WriteFault::None;  // written directly: nothing to put in place
     }
-    std::remove(w.temporary.c_str());
+    if (w.fault == WriteFault::None) {
+        // The name may have changed hands while the file was written; a
+        // node that is not a file (or a link, which is replaced, not
+        // followed, by the rename) is never replaced.
+        std::error_code ec;
+        const fs::file_type now = fs::symlink_status(w.destination, ec).type();
+        if (now != fs::file_type::not_found && now != fs::file_type::regular && now != fs::file_type::symlink) {
+            w.fault = WriteFault::Replace;
+            w.reason = "it is no longer a file";
+        } else {
+            errno = 0;
+            if (std::rename(w.temporary.c_str(), w.destination.c_str()) == 0) {
+                releaseSlot(w.slot);
+                return true;
+            }
+            w.fault = WriteFault::Replace;
+            w.error = errno;
+        }
+    }
+    dropTemporary(w);
     return false;
 }
 
 void abandonFileWrite(FileWrite& w) {
     if (w.file != nullptr) {
-        std::fclose(w.file);
+        if (standardStream(w)) {
+            std::fflush(w.file);
+        } else {
+            std::fclose(w.file);
+        }
         w.file = nullptr;
-        std::remove(w.temporary.c_str());
     }
+    dropTemporary(w);
 }
 
 std::string describeWriteFault(const FileWrite& w) {
-    const char* what = "cannot write";
-    if (w.fault == WriteFault::Create) {
-        what = "cannot create";
-    } else if (w.fault == WriteFault::Replace) {
-        what = "cannot replace";
+    std::string what = "cannot write";
+    switch (w.fault) {
+    case WriteFault::Refused:
+        what = w.reason;
+        break;
+    case WriteFault::Create:
+        what = w.kind == TargetKind::Stream || w.kind == TargetKind::OpenFile ? "cannot open" : "cannot create";
+        break;
+    case WriteFault::Replace:
+        what = w.reason.empty() ? "cannot replace" : "cannot replace: " + w.reason;
+        break;
+    case WriteFault::None:
+    case WriteFault::Write:
+        break;
     }
     std::string line = w.target + ": " + what;
     if (w.error != 0) {
@@ -93,14 +446,31 @@ bool writeWholeFile(const std::string& target, const std::string& bytes, std::st
 
 bool writeFileSafely(const char* fileName, const std::string& bytes, const char* cannotCreate) {
     FileWrite w;
-    if (fileName == nullptr || *fileName == '\0' || !beginFileWrite(w, fileName)) {
+    if (fileName == nullptr || *fileName == '\0') {
+        lastSafeFault = "no file name";
+        std::printf("%s", cannotCreate);
+        return false;
+    }
+    if (!beginFileWrite(w, fileName)) {
+        lastSafeFault = describeWriteFault(w);
         std::printf("%s", cannotCreate);
         return false;
     }
     writeBytes(w, bytes.data(), bytes.size());
     if (!finishFileWrite(w)) {
+        lastSafeFault = describeWriteFault(w);
         std::printf("\ncouldn't write %s", fileName);
         return false;
     }
+    lastSafeFault.clear();
     return true;
+}
+
+const std::string& lastSafeWriteFault() { return lastSafeFault; }
+
+const char* temporaryFileAt(int slot) {
+    if (slot < 0 || slot >= TEMPORARY_SLOTS || pendingTemporaries[slot].used == 0) {
+        return nullptr;
+    }
+    return pendingTemporaries[slot].path;
 }

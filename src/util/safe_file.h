@@ -1,10 +1,37 @@
 // Writing files without losing the ones they replace.
 //
-// Every file the program and its front ends write goes through here: the
-// bytes go to a temporary file beside the target (NAME.part), which is
-// renamed over the target only once it is complete and closed.  A write
-// that fails at any step removes the temporary file and leaves an existing
-// target exactly as it was.
+// Every file the program and its front ends write goes through here.  What
+// stands at the target decides how it is written:
+//
+//   nothing, or a regular file   the bytes go to a temporary file of a name
+//                                of its own in the target's folder, created
+//                                exclusively (mode 0666 minus the umask; a
+//                                file it replaces lends it its permission
+//                                bits), and renamed over the target only
+//                                once complete and closed.  A write that
+//                                fails at any step removes the temporary
+//                                file and leaves an existing target exactly
+//                                as it was.
+//   a symbolic link              followed (relative links from their own
+//                                folder, up to 40 of them); what it leads
+//                                to is written by these rules, in that
+//                                file's own folder.  The link stays.
+//   a character device, a FIFO   written directly: such a node is a stream,
+//                                not a file to replace (/dev/null discards,
+//                                /dev/full fails, a FIFO feeds its reader).
+//   this process's standard      written through stdout or stderr itself,
+//   output or error              so the bytes land in order among what the
+//   (/dev/stdout, /dev/fd/1 ...) program prints, whatever the stream is.
+//   a directory, a block device, refused, the target untouched: a file
+//   a socket                     cannot take their place, a disk is never
+//                                what a picture means, and a socket cannot
+//                                be opened as a file.
+//
+// Temporary files are named .softkit-<16 hex digits>.part: short enough
+// beside any name the file system allows, never a name derived from the
+// target (a planted NAME.part is never followed), and unique, so that two
+// writers of one target never mix their bytes: the target ends as one
+// whole file from one of them.
 #pragma once
 
 #include <cstdio>
@@ -13,31 +40,71 @@
 // Where a write failed.
 enum class WriteFault {
     None,
-    Create,   // the temporary file could not be made
+    Refused,  // what stands at the target cannot be written (reason says why)
+    Create,   // the temporary file, or the stream, could not be opened
     Write,    // a write to it, or closing it, failed
     Replace,  // it could not be renamed over the target
 };
 
-// A file being written under its temporary name.
-struct FileWrite {
-    std::FILE* file = nullptr;  // open while the write is under way
-    std::string target;
-    std::string temporary;
-    WriteFault fault = WriteFault::None;
-    int error = 0;  // errno of the failure, 0 when there was none to tell
+// What a write to a target would meet.
+enum class TargetKind {
+    NewFile,         // nothing there yet: a file will be made
+    RegularFile,     // a file that will be replaced whole
+    Stream,          // a character device or a FIFO, written directly
+    OpenFile,        // another open file of a process (/proc/PID/fd/N), written directly
+    StandardOutput,  // this process's standard output
+    StandardError,   // this process's standard error
+    Refused,         // a directory, a block device, a socket, a loop of links
 };
 
-// Creates the temporary file beside target; false (fault Create) when it
-// cannot be made.
+struct WriteTarget {
+    TargetKind kind = TargetKind::Refused;
+    std::string path;    // where the bytes go: absolute, links followed
+    std::string reason;  // for Refused: why, e.g. "is a directory"
+    int error = 0;       // errno behind a refusal, 0 when there was none
+};
+
+// Follows target's links and tells what stands there.  Touches nothing.
+WriteTarget inspectTarget(const std::string& target);
+
+// True when writes to a and b would end in one file (links followed; one
+// inode for files that exist, one canonical path for names that do not).
+bool sameFile(const std::string& a, const std::string& b);
+
+// True when two outputs of one run would spoil each other: they end in one
+// file, a FIFO or another process's open file.  Standard output and error
+// and character devices take several writers in turn and never collide.
+bool outputsCollide(const std::string& a, const std::string& b);
+
+// True when writing output would replace or feed the file input is read
+// from (a script, a bank, a data file, the file standard output goes to).
+// Standard output and error and character devices never do.
+bool outputReplacesInput(const std::string& output, const std::string& input);
+
+// A file being written: under its temporary name, or directly into a stream.
+struct FileWrite {
+    std::FILE* file = nullptr;  // open while the write is under way
+    std::string target;         // as the caller named it
+    std::string destination;    // absolute, links followed: what is replaced or written
+    std::string temporary;      // absolute; empty for a direct write
+    TargetKind kind = TargetKind::Refused;
+    WriteFault fault = WriteFault::None;
+    int error = 0;           // errno of the failure, 0 when there was none to tell
+    std::string reason;      // for Refused
+    int slot = -1;           // its entry among the temporary files, -1 for none
+};
+
+// Opens the write: the temporary file beside the destination, or the
+// stream.  False (fault Refused or Create) when it cannot be had.
 bool beginFileWrite(FileWrite& w, const std::string& target);
 
 // Appends bytes; false (fault Write) when they cannot all be written.
 bool writeBytes(FileWrite& w, const void* bytes, size_t count);
 
-// Closes the temporary file and renames it over the target.  writtenOk
-// false (a writer of its own found a fault) abandons it instead.  False,
-// with the fault recorded, when the target was not replaced; the temporary
-// file is gone either way.
+// Closes the temporary file and renames it over the target (a stream is
+// flushed and closed).  writtenOk false (a writer of its own found a fault)
+// abandons it instead.  False, with the fault recorded, when the target was
+// not replaced; the temporary file is gone either way.
 bool finishFileWrite(FileWrite& w, bool writtenOk = true);
 
 // Closes and removes the temporary file: the target is left alone.
@@ -51,8 +118,22 @@ std::string describeWriteFault(const FileWrite& w);
 // error, when it was not written.
 bool writeWholeFile(const std::string& target, const std::string& bytes, std::string& error);
 
-// The same, for the program's own files: when the temporary file cannot be
-// created, prints cannotCreate (the caller's own message); when it cannot be
-// written or put in place, prints "\ncouldn't write <fileName>".  False in
-// both cases.
+// The same, for the program's own files: when the target cannot be had
+// (refused, or its temporary file not created), prints cannotCreate (the
+// caller's own message); when it cannot be written or put in place, prints
+// "\ncouldn't write <fileName>".  False in both cases.
 bool writeFileSafely(const char* fileName, const std::string& bytes, const char* cannotCreate);
+
+// What became of the last writeFileSafely call: empty when it put its file
+// in place, otherwise a line from describeWriteFault.  The program's save
+// routines return nothing, as they always did; a tool or a front end that
+// called one asks here.
+const std::string& lastSafeWriteFault();
+
+// The temporary files being written at this moment, for a signal handler
+// that must remove them before the process dies: slot 0 to
+// TEMPORARY_SLOTS - 1, nullptr for a free slot.  Reads only memory that is
+// complete before a slot is marked in use, so it may be called from a
+// handler; the path is absolute.
+constexpr int TEMPORARY_SLOTS = 16;
+const char* temporaryFileAt(int slot);

@@ -1,13 +1,22 @@
 // softbody as a user runs it: options, scripts, the files it writes, the
 // golden standard output of a short run, determinism.
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <png.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <numeric>
 #include <sstream>
+#include <thread>
 
 #include "support/child_process.h"
 #include "support/machine.h"
@@ -353,6 +362,409 @@ TEST(Softbody, SameOptionsGiveTheSameBytes) {
     }
     EXPECT_FALSE(first[2].empty());
     EXPECT_FALSE(first[4].empty());
+}
+
+// --- the files a run writes: what stands at their names ---------------------
+
+// softbody started in dir without a shell: standard output to dir/.stdout
+// or a pipe, standard error to dir/.stderr, and a file size limit when
+// asked (SIGXFSZ ignored, so a write past it fails instead of killing).
+struct Started {
+    pid_t pid = -1;
+    int outPipe = -1;  // the reading end, when standard output is a pipe
+};
+
+Started startSoftbody(const std::string& dir, const std::vector<std::string>& args, bool outToPipe = false,
+                      long sizeLimit = 0) {
+    fs::create_directories(dir);
+    int pipeEnds[2] = {-1, -1};
+    if (outToPipe && ::pipe(pipeEnds) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return {};
+    }
+    Started s;
+    s.pid = ::fork();
+    if (s.pid == 0) {
+        if (::chdir(dir.c_str()) != 0) {
+            ::_exit(126);
+        }
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = outToPipe ? pipeEnds[1] : ::open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        if (outToPipe) {
+            ::close(pipeEnds[0]);
+        }
+        if (sizeLimit > 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(sizeLimit), static_cast<rlim_t>(sizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        std::vector<char*> argv;
+        const std::string exe = SOFTBODY_EXE;
+        argv.push_back(const_cast<char*>(exe.c_str()));
+        for (const std::string& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execv(exe.c_str(), argv.data());
+        ::_exit(127);
+    }
+    if (outToPipe) {
+        ::close(pipeEnds[1]);
+        s.outPipe = pipeEnds[0];
+    }
+    return s;
+}
+
+// The raw wait status, or -1 after killing a child that took longer.
+int waitForChild(pid_t pid, int seconds = 60) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            return status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+// Kills a child still running when the test leaves early.
+struct ReapedAtExit {
+    pid_t pid;
+    ~ReapedAtExit() {
+        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+ChildRun finishedRun(const std::string& dir, int raw) {
+    ChildRun r;
+    r.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = readWholeFile(dir + "/.stdout");
+    r.err = readWholeFile(dir + "/.stderr");
+    return r;
+}
+
+// The writer's temporary files left in a folder.
+int temporariesIn(const std::string& dir) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        n += e.path().filename().string().rfind(".softkit-", 0) == 0;
+    }
+    return n;
+}
+
+// Images in a GIF, -1 when it is not a whole GIF.
+int gifImages(const std::string& path) {
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (gif == nullptr) {
+        return -1;
+    }
+    const int images = DGifSlurp(gif) == GIF_OK ? gif->ImageCount : -1;
+    DGifCloseFile(gif, &error);
+    return images;
+}
+
+bool isCharDevice(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+// /dev/null (1, 3) or /dev/full (1, 7): as root a node of our own in dir,
+// so that a writer that replaced device nodes could not harm the system's;
+// the system's own otherwise (no one else may replace it).
+std::string deviceNode(const std::string& dir, const char* name, unsigned minor) {
+    if (::geteuid() != 0) {
+        return std::string("/dev/") + name;
+    }
+    const std::string path = dir + "/" + name;
+    if (!fs::exists(path)) {
+        EXPECT_EQ(::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor)), 0) << std::strerror(errno);
+    }
+    return path;
+}
+
+struct OutputCase {
+    const char* name;
+    // Makes what stands in dir and gives the arguments after --headless.
+    std::vector<std::string> (*prepare)(const std::string& dir);
+    long sizeLimit;
+    int status;
+    const char* complaint;  // part of standard error, "" for none
+    // Checks what stands afterwards.
+    void (*check)(const std::string& dir);
+};
+
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+
+class SoftbodyOutputs : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(SoftbodyOutputs, AreWrittenAsTheirTargetAllows) {
+    const OutputCase& c = GetParam();
+    const std::string dir = scratchDir();
+    std::vector<std::string> args = {"--headless"};
+    for (const std::string& a : c.prepare(dir)) {
+        args.push_back(a);
+    }
+    const Started s = startSoftbody(dir, args, false, c.sizeLimit);
+    const ChildRun r = finishedRun(dir, waitForChild(s.pid));
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (*c.complaint != '\0') {
+        EXPECT_NE(r.err.find(c.complaint), std::string::npos) << r.err;
+    } else {
+        EXPECT_EQ(r.err, "");
+    }
+    c.check(dir);
+    EXPECT_EQ(temporariesIn(dir), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, SoftbodyOutputs,
+    ::testing::Values(
+        OutputCase{"GifIntoANullDevice",
+                   [](const std::string& dir) {
+                       return std::vector<std::string>{"--frames", "20", "--gif", deviceNode(dir, "null", 3)};
+                   },
+                   0, 0, "", [](const std::string& dir) { EXPECT_TRUE(isCharDevice(deviceNode(dir, "null", 3))); }},
+        OutputCase{"GifIntoAFullDevice",
+                   [](const std::string& dir) {
+                       return std::vector<std::string>{"--frames", "20", "--gif", deviceNode(dir, "full", 7)};
+                   },
+                   0, 1, "cannot write: No space left on device",
+                   [](const std::string& dir) { EXPECT_TRUE(isCharDevice(deviceNode(dir, "full", 7))); }},
+        OutputCase{"ScreenshotThroughALink",
+                   [](const std::string& dir) {
+                       fs::create_directory(dir + "/shots");
+                       fs::create_symlink("shots/real.png", dir + "/link.png");
+                       return std::vector<std::string>{"--frames", "5", "--screenshot", "3:link.png"};
+                   },
+                   0, 0, "",
+                   [](const std::string& dir) {
+                       EXPECT_TRUE(fs::is_symlink(dir + "/link.png"));
+                       EXPECT_TRUE(fs::is_regular_file(dir + "/shots/real.png"));
+                       EXPECT_EQ(temporariesIn(dir + "/shots"), 0);
+                   }},
+        OutputCase{"ScreenshotOfA255ByteName",
+                   [](const std::string&) {
+                       return std::vector<std::string>{"--frames", "5", "--screenshot", "3:" + std::string(251, 's') + ".png"};
+                   },
+                   0, 0, "",
+                   [](const std::string& dir) { EXPECT_TRUE(fs::is_regular_file(dir + "/" + std::string(251, 's') + ".png")); }},
+        OutputCase{"GifPastTheFileSizeLimit",
+                   [](const std::string& dir) {
+                       writeWholeFileOrFail(dir + "/run.gif", "old");
+                       return std::vector<std::string>{"--frames", "300", "--gif", "run.gif"};
+                   },
+                   60000, 1, "run.gif: cannot write: File too large",
+                   [](const std::string& dir) { EXPECT_EQ(readWholeFile(dir + "/run.gif"), "old"); }},
+        OutputCase{"FilesOfARunThatBailsOut",
+                   [](const std::string& dir) {
+                       fs::create_directory(dir + "/empty");
+                       return std::vector<std::string>{"--data", "empty", "--screenshot", "3:s.png", "--dump", "4:d.txt"};
+                   },
+                   0, 1, "s.png: not written, the run ended after 0 frames",
+                   [](const std::string& dir) {
+                       EXPECT_NE(readWholeFile(dir + "/.stdout").find("Bailing! couldn't open cubeh.ent"),
+                                 std::string::npos);
+                       EXPECT_NE(readWholeFile(dir + "/.stderr").find("d.txt: not written"), std::string::npos);
+                       EXPECT_FALSE(fs::exists(dir + "/s.png"));
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Softbody, ADumpIntoStandardOutputLandsAmongTheLinesInOrder) {
+    const std::string dir = scratchDir();
+    const ChildRun plain = runSoftbody(dir, {"--headless", "--frames", "20"});
+    const ChildRun toFile = runSoftbody(dir, {"--headless", "--frames", "20", "--dump", "10:d.txt"});
+    // /dev/fd/1 rather than /dev/stdout: a writer that put its temporary
+    // file beside the name could not replace anything in /proc.
+    const ChildRun toStdout = runSoftbody(dir, {"--headless", "--frames", "20", "--dump", "10:/dev/fd/1"});
+    ASSERT_EQ(plain.status, 0);
+    ASSERT_EQ(toFile.status, 0);
+    ASSERT_EQ(toStdout.status, 0) << toStdout.err;
+    const std::string dump = readWholeFile(dir + "/d.txt");
+    ASSERT_FALSE(dump.empty());
+    // Nothing prints during the frames: the dump comes before shutdown.
+    const size_t at = plain.out.find("\nShutting Down...");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(toStdout.out, plain.out.substr(0, at) + dump + plain.out.substr(at));
+}
+
+// --- outputs that meet each other or an input: refused before the run --------
+
+struct Collision {
+    const char* name;
+    void (*prepare)(const std::string& dir);
+    std::vector<std::string> args;  // after --headless --frames 20
+    const char* complaint;
+};
+
+void PrintTo(const Collision& c, std::ostream* os) { *os << c.name; }
+
+class SoftbodyCollidingOutputs : public ::testing::TestWithParam<Collision> {};
+
+TEST_P(SoftbodyCollidingOutputs, AreRefusedBeforeAnythingRuns) {
+    const Collision& c = GetParam();
+    const std::string dir = scratchDir();
+    c.prepare(dir);
+    std::vector<std::string> args = {"--headless", "--frames", "20"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto before = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+    const ChildRun r = runSoftbody(dir, args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(c.complaint), std::string::npos) << r.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), before);
+}
+
+void nothingMore(const std::string&) {}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, SoftbodyCollidingOutputs,
+    ::testing::Values(
+        Collision{"ScreenshotAndDump", nothingMore, {"--screenshot", "5:a.png", "--dump", "9:a.png"}, "name the same file"},
+        Collision{"GifAndDump", nothingMore, {"--gif", "x", "--dump", "3:x"}, "name the same file"},
+        Collision{"OneFileSpelledTwoWays", nothingMore, {"--dump", "3:a.txt", "--dump", "9:./sub/../a.txt"},
+                  "name the same file"},
+        Collision{"ALinkToAnotherOutput",
+                  [](const std::string& dir) { fs::create_symlink("a.png", dir + "/link"); },
+                  {"--dump", "3:link", "--screenshot", "5:a.png"},
+                  "name the same file"},
+        Collision{"ADataFile",
+                  [](const std::string& dir) {
+                      fs::create_directory(dir + "/data");
+                      for (const char* f : {"cubeh.ent", "flagpole.ent", "world.dat", "da.PAL"}) {
+                          fs::copy_file(std::string(SOFTBODY_DATA_DIR) + "/" + f, dir + "/data/" + f);
+                      }
+                  },
+                  {"--data", "data", "--gif", "data/world.dat"},
+                  "that file is the data file"},
+        Collision{"TheInputScript",
+                  [](const std::string& dir) { writeWholeFileOrFail(dir + "/in.txt", "1 mouse 1 1\n"); },
+                  {"--input", "in.txt", "--dump", "3:in.txt"},
+                  "that file is the --input script"},
+        Collision{"TheFileOfStandardOutput", nothingMore, {"--dump", "3:.stdout"}, "that file is standard output"},
+        Collision{"ADirectory", [](const std::string& dir) { fs::create_directory(dir + "/d"); }, {"--gif", "d"},
+                  "is a directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- signals ------------------------------------------------------------------
+
+struct SignalCase {
+    const char* name;
+    int sig;           // sent once the GIF is being written; 0 for none
+    bool closeOutput;  // the reader of standard output goes away instead
+    bool statistics;   // the run ends as Esc ends it (otherwise the signal ends the process)
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class SoftbodySignals : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(SoftbodySignals, LeaveNoHalfFile) {
+    const SignalCase& c = GetParam();
+    const std::string dir = scratchDir();
+    const Started s = startSoftbody(dir, {"--headless", "--frames", "4000000000", "--gif", "run.gif"}, c.closeOutput);
+    ASSERT_GT(s.pid, 0);
+    const ReapedAtExit reaped{s.pid};
+    std::string piped;
+    if (c.closeOutput) {
+        char chunk[4096];
+        for (ssize_t n; piped.find("Calling Initialize...") == std::string::npos &&
+                        (n = ::read(s.outPipe, chunk, sizeof chunk)) > 0;) {
+            piped.append(chunk, static_cast<size_t>(n));
+        }
+    }
+    // The recording is under way once its temporary file is there.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (temporariesIn(dir) == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(temporariesIn(dir), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (c.closeOutput) {
+        ::close(s.outPipe);
+    } else {
+        ::kill(s.pid, c.sig);
+    }
+    const int raw = waitForChild(s.pid, 30);
+    ASSERT_NE(raw, -1) << "the run did not end";
+    const ChildRun r = finishedRun(dir, raw);
+    EXPECT_EQ(temporariesIn(dir), 0);
+    if (!c.statistics) {
+        ASSERT_TRUE(WIFSIGNALED(raw));
+        EXPECT_EQ(WTERMSIG(raw), c.sig);
+        EXPECT_FALSE(fs::exists(dir + "/run.gif"));
+        return;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The frame count the run printed (or told when its output went away) is
+    // the number of pictures in the GIF.
+    unsigned frames = 0;
+    if (c.closeOutput) {
+        ASSERT_EQ(std::sscanf(r.err.c_str(), "softbody: standard output cannot be written: the run ends after %u frames",
+                              &frames),
+                  1)
+            << r.err;
+    } else {
+        const std::string mark = "\nShutting Down...\nFrames: ";
+        const size_t at = r.out.find(mark);
+        ASSERT_NE(at, std::string::npos) << r.out.substr(r.out.size() > 200 ? r.out.size() - 200 : 0);
+        frames = static_cast<unsigned>(std::stoul(r.out.substr(at + mark.size())));
+        EXPECT_NE(r.out.find("\nFrames Per Second: "), std::string::npos);
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_GT(frames, 0u);
+    EXPECT_EQ(gifImages(dir + "/run.gif"), static_cast<int>(frames));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SoftbodySignals,
+                         ::testing::Values(SignalCase{"Interrupt", SIGINT, false, true},
+                                           SignalCase{"Terminate", SIGTERM, false, true},
+                                           SignalCase{"HangUp", SIGHUP, false, true},
+                                           SignalCase{"BrokenPipe", 0, true, true},
+                                           SignalCase{"Quit", SIGQUIT, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- two runs onto one name -----------------------------------------------------
+
+TEST(Softbody, TwoRunsOntoOneGifLeaveOneWholeRecording) {
+    const std::string dir = scratchDir();
+    std::string expected[2];
+    writeWholeFileOrFail(dir + "/push.txt", "2 mouse 120 -40\n");
+    for (int k = 0; k < 2; ++k) {
+        const std::string own = dir + "/own" + std::to_string(k);
+        ASSERT_EQ(runSoftbody(own, {"--headless", "--frames", "150", "--start-ticks", std::to_string(k + 1), "--input",
+                                    "../push.txt", "--gif", "run.gif"})
+                      .status,
+                  0);
+        expected[k] = readWholeFile(own + "/run.gif");
+    }
+    ASSERT_NE(expected[0], expected[1]);
+    for (int round = 0; round < 3; ++round) {
+        Started runs[2];
+        for (int k = 0; k < 2; ++k) {
+            runs[k] = startSoftbody(dir, {"--headless", "--frames", "150", "--start-ticks", std::to_string(k + 1),
+                                          "--input", "push.txt", "--gif", "shared.gif"});
+        }
+        for (const Started& s : runs) {
+            const int raw = waitForChild(s.pid);
+            EXPECT_TRUE(raw != -1 && WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+        }
+        const std::string got = readWholeFile(dir + "/shared.gif");
+        EXPECT_TRUE(got == expected[0] || got == expected[1]) << "round " << round << ": " << got.size() << " bytes";
+        EXPECT_EQ(temporariesIn(dir), 0);
+    }
 }
 
 }  // namespace

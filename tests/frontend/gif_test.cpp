@@ -1,8 +1,13 @@
 #include "frontend/common/gif_recorder.h"
 
 #include <gif_lib.h>
+#include <signal.h>
+#include <sys/resource.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <numeric>
 #include <vector>
 
@@ -130,6 +135,44 @@ TEST_F(GifRecording, AFileThatCannotBeCreatedIsReported) {
     EXPECT_FALSE(common::gifStart(path, error));
     EXPECT_NE(error.find(path), std::string::npos);
     EXPECT_FALSE(common::gifRecording());
+}
+
+// Records 40 frames of noise into path under a 20000-byte file size limit
+// (SIGXFSZ ignored) and ends the process: status 0 only when the recording
+// failed, said why, and left the old file and no temporary file behind.
+[[noreturn]] void recordPastASizeLimit(const std::string& dir, const std::string& path) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{20000, 20000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::string error;
+    const bool started = common::gifStart(path, error);
+    for (int i = 0; started && i < 40; ++i) {
+        for (int k = 0; k < pc::FRAME_BYTES; ++k) {
+            pc::vga.frame[k] = static_cast<uint8_t>((k * 7919 + i * 104729) >> 3);
+        }
+        common::gifAddFrame(static_cast<uint64_t>(i) * 10 * MS);
+    }
+    const bool finished = common::gifFinish(400 * MS, error);
+    std::fprintf(stderr, "%s\n", error.c_str());
+    int temporaries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        temporaries += e.path().filename().string().rfind(".softkit-", 0) == 0;
+    }
+    std::FILE* again = std::fopen(path.c_str(), "rb");
+    char old[8] = {};
+    const size_t n = again != nullptr ? std::fread(old, 1, sizeof old, again) : 0;
+    const bool kept = n == 3 && std::string(old) == "old";
+    std::exit(started && !finished && error.rfind(path + ": ", 0) == 0 && temporaries == 0 && kept ? 0 : 1);
+}
+
+TEST_F(GifRecording, AFileSizeLimitIsReportedByItsCauseAndCostsNoOldFile) {
+    const std::string dir = scratchDir();
+    const std::string path = dir + "/old.gif";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("old", f);
+    std::fclose(f);
+    EXPECT_EXIT(recordPastASizeLimit(dir, path), ::testing::ExitedWithCode(0), "old.gif: cannot write: File too large");
 }
 
 }  // namespace

@@ -365,6 +365,132 @@ TEST_F(BmaptoolTest, UnpackIntoSomethingThatIsNotADirectory) {
     EXPECT_NE(r.err.find("cannot make the directory"), std::string::npos) << r.err;
 }
 
+// --- what the tool writes --------------------------------------------------------
+
+// The tool with a file size limit of kib KiB (SIGXFSZ ignored, so a write
+// past it fails instead of killing); 0 for none.
+Result bmaptoolLimited(const std::string& dir, const std::string& args, int kib) {
+    const std::string limit = kib > 0 ? "trap '' XFSZ; ulimit -f " + std::to_string(kib * 2) + "; " : "";
+    const std::string command = limit + std::string(BMAPTOOL_PATH) + " " + args + " >" + dir + "/stdout.txt 2>" +
+                                dir + "/stderr.txt";
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir + "/stdout.txt"), slurp(dir + "/stderr.txt")};
+}
+
+int temporariesIn(const std::string& dir) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        n += e.path().filename().string().rfind(".softkit-", 0) == 0;
+    }
+    return n;
+}
+
+struct OutputCall {
+    const char* name;
+    void (*prepare)(const std::string& dir);  // b.bnk (a 255x255 slot and a 3x3 one), test.pal and out/ exist
+    std::string args;                         // $ stands for the scratch directory
+    int sizeLimitKiB;
+    int status;
+    std::string complaint;                  // part of standard error; "" for none
+    void (*check)(const std::string& dir);  // what stands afterwards
+};
+
+void PrintTo(const OutputCall& c, std::ostream* os) { *os << c.name; }
+
+class BmaptoolWritesTest : public BmaptoolTest, public ::testing::WithParamInterface<OutputCall> {};
+
+// Pixels that do not compress: a PNG of them is about as large as they are.
+Picture noise(int w, int h) {
+    Picture p{w, h, std::vector<uint8_t>(static_cast<std::size_t>(w) * h)};
+    uint32_t x = 12345;
+    for (uint8_t& v : p.index) {
+        x = x * 1103515245u + 12345u;
+        v = static_cast<uint8_t>(x >> 24);
+    }
+    return p;
+}
+
+TEST_P(BmaptoolWritesTest, AsTheTargetAllowsAndNeverOverAnInput) {
+    const OutputCall& c = GetParam();
+    writeRgbaPng(dir + "/big.png", noise(255, 255), palette);
+    writeRgbaPng(dir + "/ok.png", makePicture(3, 3, 2), palette);
+    ASSERT_EQ(bmaptool(dir, "pack " + dir + "/b.bnk " + dir + "/test.pal " + dir + "/big.png " + dir + "/ok.png").status,
+              0);
+    std::filesystem::create_directory(dir + "/out");
+    c.prepare(dir);
+    std::string args = c.args;
+    for (std::size_t at; (at = args.find('$')) != std::string::npos;) {
+        args.replace(at, 1, dir);
+    }
+    const std::string bank = slurp(dir + "/b.bnk");
+    const Result r = bmaptoolLimited(dir, args, c.sizeLimitKiB);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.complaint.empty()) {
+        EXPECT_EQ(r.err, "");
+    } else {
+        EXPECT_EQ(r.err.rfind("bmaptool: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_NE(r.err.find(c.complaint), std::string::npos) << r.err;
+    }
+    if (c.status != 0) {
+        EXPECT_EQ(slurp(dir + "/b.bnk"), bank);
+    }
+    c.check(dir);
+    EXPECT_EQ(temporariesIn(dir), 0);
+    EXPECT_EQ(temporariesIn(dir + "/out"), 0);
+}
+
+void nothingMore(const std::string&) {}
+void checkNothing(const std::string&) {}
+
+bool isLink(const std::string& path) { return std::filesystem::is_symlink(std::filesystem::symlink_status(path)); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, BmaptoolWritesTest,
+    ::testing::Values(
+        OutputCall{"UnpackPastTheSizeLimitKeepsTheOldPng",
+                   [](const std::string& dir) { writeBytes(dir + "/out/bmap000.png", {'o', 'l', 'd'}); },
+                   "unpack $/b.bnk $/test.pal $/out", 16, 2, "bmap000.png: cannot write: File too large",
+                   [](const std::string& dir) { EXPECT_EQ(slurp(dir + "/out/bmap000.png"), "old"); }},
+        OutputCall{"PackPastTheSizeLimitKeepsTheOldBank", nothingMore, "pack $/b.bnk $/test.pal $/big.png", 80, 2,
+                   "b.bnk: cannot write: File too large", checkNothing},
+        OutputCall{"UnpackOverTheBankItReads",
+                   [](const std::string& dir) { std::filesystem::copy_file(dir + "/b.bnk", dir + "/out/bmap001.png"); },
+                   "unpack $/out/bmap001.png $/test.pal $/out", 0, 2, "that file is also read",
+                   [](const std::string& dir) { EXPECT_EQ(slurp(dir + "/out/bmap001.png"), slurp(dir + "/b.bnk")); }},
+        OutputCall{"PackIntoThePalette", nothingMore, "pack $/test.pal $/test.pal $/ok.png", 0, 2,
+                   "that file is also read",
+                   [](const std::string& dir) { EXPECT_EQ(slurp(dir + "/test.pal").size(), 768u); }},
+        OutputCall{"PackIntoAnImage", nothingMore, "pack $/ok.png $/test.pal $/ok.png", 0, 2, "that file is also read",
+                   checkNothing},
+        OutputCall{"PackIntoADirectory", nothingMore, "pack $/out $/test.pal $/ok.png", 0, 2, "is a directory",
+                   [](const std::string& dir) { EXPECT_TRUE(std::filesystem::is_directory(dir + "/out")); }},
+        OutputCall{"UnpackThroughNamesLinkedTogether",
+                   [](const std::string& dir) { std::filesystem::create_symlink("bmap000.png", dir + "/out/bmap001.png"); },
+                   "unpack $/b.bnk $/test.pal $/out", 0, 2, "the same file as",
+                   [](const std::string& dir) {
+                       EXPECT_TRUE(isLink(dir + "/out/bmap001.png"));
+                       EXPECT_FALSE(std::filesystem::exists(dir + "/out/bmap000.png"));
+                   }},
+        OutputCall{"UnpackIntoALinkToANullDevice",
+                   [](const std::string& dir) {
+                       // As root a node of our own, which a faulty writer could replace harmlessly.
+                       std::string null = "/dev/null";
+                       if (::geteuid() == 0) {
+                           null = dir + "/null";
+                           ASSERT_EQ(::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+                       }
+                       std::filesystem::create_symlink(null, dir + "/out/bmap000.png");
+                   },
+                   "unpack $/b.bnk $/test.pal $/out", 0, 0, "",
+                   [](const std::string& dir) {
+                       EXPECT_TRUE(isLink(dir + "/out/bmap000.png"));
+                       EXPECT_TRUE(std::filesystem::is_character_file(dir + "/out/bmap000.png"));
+                       EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/out/bmap001.png"));
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 #else
 
 TEST(Bmaptool, NotBuilt) { GTEST_SKIP() << "bmaptool is not part of this build"; }

@@ -20,11 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "frontend/common/finish.h"
 #include "palette/colour.h"
 #include "palette/palette.h"
 #include "png_io.h"
 #include "sprites/bank.h"
 #include "util/input_file.h"
+#include "util/safe_file.h"
 
 namespace {
 
@@ -110,6 +112,27 @@ void loadPalette(const std::string& path) {
     }
 }
 
+// Before anything is written: each output can be written at all, is none of
+// the files read and none of the other outputs.
+void checkOutputs(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs) {
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const WriteTarget t = inspectTarget(outputs[i]);
+        if (t.kind == TargetKind::Refused) {
+            fail(outputs[i] + ": " + t.reason);
+        }
+        for (const std::string& in : inputs) {
+            if (outputReplacesInput(outputs[i], in)) {
+                fail(outputs[i] + ": that file is also read, as " + in);
+            }
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (outputsCollide(outputs[j], outputs[i])) {
+                fail(outputs[i] + ": the same file as " + outputs[j]);
+            }
+        }
+    }
+}
+
 int slotsInUse() {
     int n = 0;
     while (n < MAX_BMAPS && bmapTable.pixels[n] != nullptr) {
@@ -133,6 +156,10 @@ int list(const std::string& bankPath) {
 }
 
 int pack(const std::string& bankPath, const std::string& palettePath, const std::vector<std::string>& images) {
+    // The bank is read and written back, the palette and the images only read.
+    std::vector<std::string> inputs = images;
+    inputs.push_back(palettePath);
+    checkOutputs({bankPath}, inputs);
     loadPalette(palettePath);
     if (std::filesystem::exists(bankPath)) {
         loadWholeBank(bankPath);
@@ -177,24 +204,29 @@ int pack(const std::string& bankPath, const std::string& palettePath, const std:
     std::fflush(stdout);
     saveBank(bankPath.c_str());
     std::fflush(stdout);
-    // saveBank reports its own failure on standard output; make sure the
-    // file now holds exactly what the bank does.
-    std::string written;
-    std::string error;
-    std::size_t expected = 510;
-    for (int i = 0; i < slotsInUse(); ++i) {
-        expected += static_cast<std::size_t>(bmapTable.size[i].width) * bmapTable.size[i].height;
-    }
-    if (!readWholeFile(bankPath, BANK_FILE_MAX_BYTES, written, error) || written.size() != expected) {
+    // saveBank reports its own failure on standard output; the line on
+    // standard error says what it was.
+    if (!lastSafeWriteFault().empty()) {
         std::printf("\n");
-        fail(bankPath + ": could not be written");
+        fail(lastSafeWriteFault());
     }
     return 0;
+}
+
+std::string pngPath(const std::string& dir, int slot) {
+    char name[32];
+    std::snprintf(name, sizeof name, "bmap%03d.png", slot);
+    return (std::filesystem::path(dir) / name).string();
 }
 
 int unpack(const std::string& bankPath, const std::string& palettePath, const std::string& dir) {
     loadPalette(palettePath);
     loadWholeBank(bankPath);
+    std::vector<std::string> outputs;
+    for (int i = 0; i < slotsInUse(); ++i) {
+        outputs.push_back(pngPath(dir, i));
+    }
+    checkOutputs(outputs, {bankPath, palettePath});
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (!std::filesystem::is_directory(dir)) {
@@ -209,9 +241,7 @@ int unpack(const std::string& bankPath, const std::string& palettePath, const st
     }
     for (int i = 0; i < slotsInUse(); ++i) {
         const BMap b = getBMap(static_cast<int16_t>(i));
-        char name[32];
-        std::snprintf(name, sizeof name, "bmap%03d.png", i);
-        const std::string path = (std::filesystem::path(dir) / name).string();
+        const std::string& path = outputs[static_cast<std::size_t>(i)];
         std::string error;
         if (!writeIndexedPng(path, b.width, b.height, b.pixels, palette, error)) {
             fail(error);
@@ -224,6 +254,7 @@ int unpack(const std::string& bankPath, const std::string& palettePath, const st
 }  // namespace
 
 int main(int argc, char** argv) {
+    common::removeTemporariesOnSignals();
     if (argc < 2) {
         usage();
     }

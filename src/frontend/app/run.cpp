@@ -1,6 +1,7 @@
 #include "frontend/app/run.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "frontend/sdl/sdl_front.h"
 #include "input/keyboard.h"
 #include "platform/devices.h"
+#include "util/safe_file.h"
 
 namespace app {
 
@@ -27,8 +29,13 @@ struct RunState {
     const AppOptions* options = nullptr;
     std::vector<headless::InputEvent> events;
     size_t nextEvent = 0;
+    uint32_t framesDone = 0;  // frames run to their end, files and all
+    bool stopping = false;    // a signal or a gone standard output pressed Esc
     bool writeFailed = false;
 };
+
+// The files demoStartup reads from the data directory.
+const char* const DATA_FILES[] = {"cubeh.ent", "flagpole.ent", "world.dat", "da.PAL"};
 
 RunState run;
 
@@ -37,12 +44,19 @@ void reportFailure(const std::string& error) {
     run.writeFailed = true;
 }
 
+void reportUnreached(uint32_t framesRun);
+
 // Run by the host when the program ends itself (a fatal exit): the GIF is
-// closed properly with what it has.
+// closed properly with what it has, the files never reached are named, and
+// the exit status says when any file the user asked for is missing.
 void finishRecording() {
     std::string error;
     if (!common::gifFinish(pc::clock.nanos, error)) {
-        std::fprintf(stderr, "softbody: %s\n", error.c_str());
+        reportFailure(error);
+    }
+    reportUnreached(run.framesDone);
+    if (run.writeFailed) {
+        common::noteUnwrittenFiles();
     }
 }
 
@@ -52,6 +66,67 @@ uint64_t frameSlotNanos(uint32_t frame, uint32_t fps) {
 }
 
 // --- the steps both runs share ----------------------------------------------
+
+// A file named on the command line: the option as the user gave it, and its path.
+struct Named {
+    std::string what;
+    std::string path;
+};
+
+std::string refusal(const Named& out, const WriteTarget& t) {
+    std::string line = "softbody: " + out.what + ": " + t.reason;
+    if (t.error != 0) {
+        line += std::string(": ") + std::strerror(t.error);
+    }
+    return line;
+}
+
+// The outputs can all be written, none is another's file or a file the run
+// reads: false with the reason printed, before anything has run.
+bool checkOutputs(const AppOptions& o) {
+    std::vector<Named> outputs;
+    for (const FrameFile& f : o.screenshots) {
+        outputs.push_back({"--screenshot " + std::to_string(f.frame) + ":" + f.path, f.path});
+    }
+    for (const FrameFile& f : o.dumps) {
+        outputs.push_back({"--dump " + std::to_string(f.frame) + ":" + f.path, f.path});
+    }
+    if (!o.gifPath.empty()) {
+        outputs.push_back({"--gif " + o.gifPath, o.gifPath});
+    }
+    std::vector<Named> inputs;
+    if (!o.inputPath.empty()) {
+        inputs.push_back({"the --input script", o.inputPath});
+    }
+    for (const char* name : DATA_FILES) {
+        const std::string path = (std::filesystem::path(o.dataDir) / name).string();
+        inputs.push_back({"the data file " + path, path});
+    }
+    // A regular file the process prints into is lost to a rename over it.
+    inputs.push_back({"standard output", "/dev/stdout"});
+    inputs.push_back({"standard error", "/dev/stderr"});
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const WriteTarget t = inspectTarget(outputs[i].path);
+        if (t.kind == TargetKind::Refused) {
+            std::fprintf(stderr, "%s\n", refusal(outputs[i], t).c_str());
+            return false;
+        }
+        for (size_t j = 0; j < i; ++j) {
+            if (outputsCollide(outputs[j].path, outputs[i].path)) {
+                std::fprintf(stderr, "softbody: %s and %s name the same file\n", outputs[j].what.c_str(),
+                             outputs[i].what.c_str());
+                return false;
+            }
+        }
+        for (const Named& in : inputs) {
+            if (outputReplacesInput(outputs[i].path, in.path)) {
+                std::fprintf(stderr, "softbody: %s: that file is %s\n", outputs[i].what.c_str(), in.what.c_str());
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 // Checks that need nothing started; false with the reason printed.
 bool prepare(const AppOptions& o) {
@@ -67,7 +142,7 @@ bool prepare(const AppOptions& o) {
         std::fprintf(stderr, "softbody: --data %s: not a directory\n", o.dataDir.c_str());
         return false;
     }
-    return true;
+    return checkOutputs(o);
 }
 
 // The GIF is opened, and the program's files are read from the data
@@ -104,8 +179,27 @@ void pressEscAfter(uint32_t framesRun) {
     }
 }
 
+// A stop signal, or a standard output that can take no more, ends the run
+// as Esc does; the script's later events (an Esc release among them) are
+// no longer delivered.
+void stopWhenAsked() {
+    if (run.stopping) {
+        return;
+    }
+    if (common::stopSignal() != 0) {
+        run.stopping = true;
+    } else if (common::standardOutputGone()) {
+        run.stopping = true;
+        std::fprintf(stderr, "softbody: standard output cannot be written: the run ends after %u frames\n",
+                     run.framesDone);
+    }
+    if (run.stopping && !windowMode) {
+        headless::pressKey(KEY_ESC);
+    }
+}
+
 void deliverEventsOf(uint32_t frame) {
-    while (run.nextEvent < run.events.size() && run.events[run.nextEvent].frame <= frame) {
+    while (!run.stopping && run.nextEvent < run.events.size() && run.events[run.nextEvent].frame <= frame) {
         headless::deliverEvent(run.events[run.nextEvent]);
         ++run.nextEvent;
     }
@@ -155,6 +249,7 @@ int endRun(uint32_t framesRun) {
 // --- headless: the virtual clock, frame k at k / fps seconds -----------------
 
 int runHeadless(const AppOptions& o) {
+    common::catchStopSignals(true);
     if (!enterRun(o)) {
         return 2;
     }
@@ -162,6 +257,7 @@ int runHeadless(const AppOptions& o) {
     startProgram();
     uint32_t frame = 0;
     pressEscAfter(frame);
+    stopWhenAsked();
     for (;;) {
         headless::advanceTo(frameSlotNanos(frame, o.fps));
         deliverEventsOf(frame);
@@ -172,7 +268,9 @@ int runHeadless(const AppOptions& o) {
         demoFrame();
         recordFrame(frame);
         ++frame;
+        run.framesDone = frame;
         pressEscAfter(frame);
+        stopWhenAsked();
     }
     return endRun(frame);
 }
@@ -192,6 +290,8 @@ int runWindow(const AppOptions& o) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
+    // After SDL has taken SIGINT and SIGTERM for its quit.
+    common::catchStopSignals(false);
     if (!enterRun(o)) {
         sdlfront::close();
         windowMode = false;
@@ -209,7 +309,8 @@ int runWindow(const AppOptions& o) {
         sdlfront::hostPoll();
         deliverEventsOf(frame);
         pc::serviceInterrupts();
-        if (sdlfront::quitRequested() || !demoRunning()) {
+        stopWhenAsked();
+        if (run.stopping || sdlfront::quitRequested() || !demoRunning()) {
             break;
         }
         demoFrame();
@@ -217,6 +318,7 @@ int runWindow(const AppOptions& o) {
         sdlfront::present();
         sdlfront::waitForNextFrame();
         ++frame;
+        run.framesDone = frame;
         pressEscAfter(frame);
     }
 

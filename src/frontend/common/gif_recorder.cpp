@@ -121,7 +121,7 @@ bool gifStart(const std::string& path, std::string& error) {
     // Written through our own file rather than opened by giflib, which
     // would make the file readable by its owner only.
     if (!beginFileWrite(rec.out, path)) {
-        error = path + ": cannot create the GIF: " + std::strerror(rec.out.error);
+        error = describeWriteFault(rec.out);
         return false;
     }
     int status = 0;
@@ -171,15 +171,20 @@ bool gifFinish(uint64_t endNanos, std::string& error) {
     const bool closed = EGifCloseFile(rec.file, &status) == GIF_OK;
     rec.file = nullptr;
     if (rec.failed || !closed) {
-        const int code = rec.failed ? lastError : status;
-        error = rec.out.target + ": cannot write the GIF: " +
-                (GifErrorString(code) ? GifErrorString(code) : "write error");
+        // A fault of the file itself (a full disk, a size limit) is told by
+        // its errno; one of giflib's own by giflib.
+        if (rec.out.fault != WriteFault::None) {
+            error = describeWriteFault(rec.out);
+        } else {
+            const int code = rec.failed ? lastError : status;
+            error = rec.out.target + ": cannot write the GIF: " +
+                    (GifErrorString(code) ? GifErrorString(code) : "write error");
+        }
         abandonFileWrite(rec.out);
         return false;
     }
     if (!finishFileWrite(rec.out)) {
-        error = rec.out.fault == WriteFault::Replace ? rec.out.target + ": cannot put the GIF in place"
-                                                     : rec.out.target + ": cannot write the GIF: write error";
+        error = describeWriteFault(rec.out);
         return false;
     }
     return true;

@@ -13,9 +13,10 @@
 
 namespace common {
 
-// Starts a recording into path (written beside it and renamed over it when
-// finished).  False, with a one-line reason in error, when the file cannot
-// be created.
+// Starts a recording into path (through util/safe_file.h: a file is written
+// under a temporary name beside it and renamed over it when finished; a
+// device or a FIFO is written directly).  False, with a one-line reason in
+// error, when the target cannot be written at all.
 bool gifStart(const std::string& path, std::string& error);
 
 // The frame memory as presented at the given time (nanoseconds on any
