@@ -335,7 +335,9 @@ TEST(Softbody, GifIsFinishedWhenTheProgramBailsOut) {
     EXPECT_EQ(DGifSlurp(gif), GIF_OK);
     EXPECT_EQ(gif->ImageCount, 1);
     DGifCloseFile(gif, &error);
-    EXPECT_FALSE(fs::exists(dir + "/bail.gif.part"));
+    for (const auto& e : fs::directory_iterator(dir)) {
+        EXPECT_NE(e.path().filename().string().rfind(".softkit-", 0), 0u) << "a temporary file is left";
+    }
 }
 
 TEST(Softbody, SameOptionsGiveTheSameBytes) {
