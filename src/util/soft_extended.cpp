@@ -194,7 +194,8 @@ SoftExtended addMagnitudes(SoftExtended a, SoftExtended b, bool subtract) {
 
 }  // namespace
 
-SoftExtended::SoftExtended(float v) {
+SoftExtended SoftExtended::slowFromFloat(float v) {
+    SoftExtended result;
     const uint32_t bits = std::bit_cast<uint32_t>(v);
     const bool negative = (bits >> 31) != 0;
     const int e = static_cast<int>((bits >> 23) & 0xFF);
@@ -202,21 +203,22 @@ SoftExtended::SoftExtended(float v) {
     const uint16_t sign = negative ? 0x8000 : 0;
     if (e == 0xFF) {
         // Loading a NaN quiets it, as FLD does.
-        *this = fromBits(static_cast<uint16_t>(sign | MAX_EXP),
+        result = fromBits(static_cast<uint16_t>(sign | MAX_EXP),
                          frac == 0 ? INTEGER_BIT : INTEGER_BIT | QUIET_BIT | (static_cast<uint64_t>(frac) << 40));
     } else if (e == 0) {
         if (frac == 0) {
-            *this = fromBits(sign, 0);
+            result = fromBits(sign, 0);
         } else {
             const int shift = std::countl_zero(static_cast<uint64_t>(frac));
             // frac * 2^(-149), normalised.
-            *this = fromBits(static_cast<uint16_t>(sign | (BIAS - 149 + 63 - shift)),
+            result = fromBits(static_cast<uint16_t>(sign | (BIAS - 149 + 63 - shift)),
                              static_cast<uint64_t>(frac) << shift);
         }
     } else {
-        *this = fromBits(static_cast<uint16_t>(sign | (e - 127 + BIAS)),
+        result = fromBits(static_cast<uint16_t>(sign | (e - 127 + BIAS)),
                          INTEGER_BIT | (static_cast<uint64_t>(frac) << 40));
     }
+    return result;
 }
 
 SoftExtended::SoftExtended(double v) {
@@ -319,7 +321,7 @@ Narrow narrow(const Parts& p, int precision, int minExp, int maxExp) {
 
 }  // namespace
 
-SoftExtended::operator float() const {
+float SoftExtended::slowToFloat() const {
     const Kind k = kindOf(*this);
     const uint32_t sign = (se_ & 0x8000) != 0 ? 0x80000000u : 0;
     switch (k) {
@@ -398,11 +400,11 @@ SoftExtended::operator long long() const { return truncateTo(*this, 64); }
 SoftExtended::operator int() const { return static_cast<int>(truncateTo(*this, 32)); }
 SoftExtended::operator short() const { return static_cast<short>(truncateTo(*this, 16)); }
 
-SoftExtended operator+(SoftExtended a, SoftExtended b) { return addMagnitudes(a, b, false); }
+SoftExtended SoftExtended::slowAdd(SoftExtended a, SoftExtended b, bool subtract) {
+    return addMagnitudes(a, b, subtract);
+}
 
-SoftExtended operator-(SoftExtended a, SoftExtended b) { return addMagnitudes(a, b, true); }
-
-SoftExtended operator*(SoftExtended a, SoftExtended b) {
+SoftExtended SoftExtended::slowMultiply(SoftExtended a, SoftExtended b) {
     const Kind ka = kindOf(a);
     const Kind kb = kindOf(b);
     const bool negative = ((a.signAndExponent() ^ b.signAndExponent()) & 0x8000) != 0;
