@@ -1,8 +1,10 @@
 #include "palette/palette.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -84,7 +86,10 @@ TEST_F(PaletteTest, RawPaletteRoundTrip) {
     std::memset(workPalette, 0, sizeof workPalette);
     loadPaletteRaw(file.c_str());
     EXPECT_EQ(std::memcmp(saved, workPalette, sizeof saved), 0);
-    EXPECT_FALSE(std::filesystem::exists(file + ".part"));
+    // Nothing left beside it: the temporary file became the palette.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(file).parent_path()),
+                            std::filesystem::directory_iterator{}),
+              1);
 }
 
 TEST_F(PaletteTest, MissingFileSaysSoAndChangesNothing) {
@@ -137,16 +142,25 @@ TEST_F(PaletteTest, UnwritablePlaceSaysSoAndKeepsTheOldFile) {
 }
 
 TEST_F(PaletteTest, ExistingFileIsReplacedOnlyWhole) {
-    // A directory in the way of the temporary file makes the save fail:
-    // the old file must survive it untouched.
+    // A file size limit below the palette's 768 bytes makes the write fail
+    // part way, in a child: the old file must survive it untouched, and
+    // nothing may be left beside it.
     const std::string dir = scratchDir();
     const std::string file = dir + "/keep.pal";
     writeAll(file, "old");
-    std::filesystem::create_directory(file + ".part");
-    StdoutCapture out;
-    savePaletteRaw(file.c_str());
-    EXPECT_EQ(out.take(), "PAL not found!");
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit;
+            limit.rlim_cur = limit.rlim_max = 100;
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || dup2(2, 1) < 0) std::abort();
+            savePaletteRaw(file.c_str());
+            std::fflush(stdout);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^\ncouldn't write .*keep\\.pal$");
     EXPECT_EQ(readAll(file), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator{}), 1);
 }
 
 // Names that are not regular files.  Each is handed to the loader in a

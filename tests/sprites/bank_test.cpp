@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -132,7 +133,10 @@ TEST_F(BankTest, SaveAndLoadGiveBackTheBitmaps) {
     EXPECT_TRUE(slotHoldsBlock(0, {16, 8}));
     EXPECT_TRUE(slotHoldsBlock(1, {3, 2}));
     EXPECT_TRUE(slotEmpty(2));
-    EXPECT_FALSE(std::filesystem::exists(file + ".part"));
+    // Nothing left beside it: the temporary file became the bank.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(file).parent_path()),
+                            std::filesystem::directory_iterator{}),
+              1);
 }
 
 TEST_F(BankTest, AnEmptyBankIsTheSizeTableAlone) {
@@ -345,13 +349,22 @@ TEST_F(BankTest, AFailedSaveLeavesTheOldFileAsItWas) {
     const std::string dir = scratchDir();
     const std::string file = dir + "/keep.bnk";
     writeAll(file, bankFile({{2, 2}}));
-    // The temporary file beside it cannot be made: a directory holds its name.
-    std::filesystem::create_directory(file + ".part");
     newBMap(9, 9);
-    StdoutCapture out;
-    saveBank(file.c_str());
-    EXPECT_NE(out.take(), "");
+    // A file size limit below the new bank's size makes the write fail part
+    // way, in a child; the old bank stays as it was, nothing beside it.
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit;
+            limit.rlim_cur = limit.rlim_max = 200;
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || dup2(2, 1) < 0) std::abort();
+            saveBank(file.c_str());
+            std::fflush(stdout);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^\ncouldn't write .*keep\\.bnk$");
     EXPECT_EQ(readAll(file), bankFile({{2, 2}}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator{}), 1);
 }
 
 // A capped address space and AddressSanitizer's shadow memory do not mix.

@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
     case app::ParseResult::Help:
         std::fputs(app::usageText(), stdout);
         return 0;
+    case app::ParseResult::Version:
+        std::printf("%s\n", app::versionText().c_str());
+        return 0;
     case app::ParseResult::Error:
         std::fprintf(stderr, "%s\n", message.c_str());
         return 2;

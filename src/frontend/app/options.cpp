@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "util/extended.h"
+
 #include "frontend/headless/script.h"
 
 namespace app {
@@ -95,6 +97,7 @@ ParseResult parseOptions(int argc, const char* const* argv, const std::string& d
     o.dataDir = defaultDataDir;
     Parser p{argc, argv, 1, message};
     bool wantHelp = false;
+    bool wantVersion = false;
     while (p.next < argc) {
         const std::string arg = argv[p.next++];
         std::string name = arg;
@@ -118,8 +121,10 @@ ParseResult parseOptions(int argc, const char* const* argv, const std::string& d
         };
         std::string v;
         bool ok = true;
-        if (name == "--help") {
+        if (name == "--help" || name == "-h") {
             ok = flag(wantHelp);
+        } else if (name == "--version" || name == "-V") {
+            ok = flag(wantVersion);
         } else if (name == "--headless") {
             ok = flag(o.headless);
         } else if (name == "--aspect") {
@@ -157,6 +162,9 @@ ParseResult parseOptions(int argc, const char* const* argv, const std::string& d
     if (wantHelp) {
         return ParseResult::Help;
     }
+    if (wantVersion) {
+        return ParseResult::Version;
+    }
     if (o.headless && o.fps == 0) {
         message = "softbody: --fps 0 (unpaced) needs the window; headless runs need 1 to " + std::to_string(MAX_FPS);
         return ParseResult::Error;
@@ -188,7 +196,8 @@ const char* usageText() {
            "the cube; Up and Down move the camera back and forward, keypad + and - raise\n"
            "and lower it; Esc ends the run.\n"
            "\n"
-           "  --help               this text\n"
+           "  --help, -h           this text\n"
+           "  --version, -V        the version and the arithmetic it was built with\n"
            "  --data DIR           read the demo's files from DIR (default: the built project's data/)\n"
            "  --headless           no window: run on a virtual clock (for tests and recordings)\n"
            "  --frames N           press Esc after the N-th frame (headless default: 700)\n"
@@ -212,6 +221,14 @@ const char* usageText() {
            "  --aspect             4:3 as on a VGA monitor (pixels 1.2 times as tall as wide)\n"
            "  --fullscreen         start in fullscreen; Alt+Enter toggles it while running\n"
            "  F12 saves a screenshot (softbody-NNNN.png) into the starting directory.\n";
+}
+
+#ifndef SOFTBODY_VERSION
+#error "SOFTBODY_VERSION is the project's version"
+#endif
+
+std::string versionText() {
+    return std::string("softbody ") + SOFTBODY_VERSION + " (extended arithmetic: " + EXTENDED_ARITHMETIC + ")";
 }
 
 }  // namespace app

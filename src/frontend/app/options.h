@@ -36,7 +36,7 @@ constexpr uint32_t HEADLESS_DEFAULT_FRAMES = 700;
 constexpr uint32_t MAX_FPS = 1000000;
 constexpr uint32_t MAX_SCALE = 16;
 
-enum class ParseResult { Run, Help, Error };
+enum class ParseResult { Run, Help, Version, Error };
 
 // Parses argv.  Relative paths are taken from the current directory, which
 // becomes startDir.  On Error, message is one line naming the option.
@@ -45,5 +45,9 @@ ParseResult parseOptions(int argc, const char* const* argv, const std::string& d
 
 // The --help text.
 const char* usageText();
+
+// The --version line: "softbody VERSION (extended arithmetic: x87)", or
+// "software" where Extended is computed in software.
+std::string versionText();
 
 }  // namespace app

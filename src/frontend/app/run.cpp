@@ -13,15 +13,24 @@
 #include "frontend/common/state_dump.h"
 #include "frontend/headless/headless_host.h"
 #include "frontend/headless/script.h"
+#ifndef SOFTBODY_NO_WINDOW
 #include "frontend/sdl/host_either/host_either.h"
 #include "frontend/sdl/sdl_front.h"
+#endif
 #include "input/keyboard.h"
 #include "platform/devices.h"
 #include "util/safe_file.h"
 
 namespace app {
 
+#ifndef SOFTBODY_NO_WINDOW
 bool& windowMode = sdlfront::hostInWindow;
+#else
+namespace {
+bool noWindow = false;
+}  // namespace
+bool& windowMode = noWindow;
+#endif
 
 namespace {
 
@@ -238,6 +247,13 @@ int endRun(uint32_t framesRun) {
     demoShutdown();
     common::setFinisher(nullptr);
     reportUnreached(framesRun);
+    // Script events for frames the run never reached: said, not an error
+    // (a script may well be longer than the run asked for).
+    const headless::LateEvents late = headless::eventsAfter(run.events, framesRun);
+    if (late.count > 0) {
+        std::fprintf(stderr, "softbody: %s\n",
+                     headless::describeEventsAfter(run.options->inputPath, late, framesRun).c_str());
+    }
     std::string error;
     if (!common::gifFinish(pc::clock.nanos, error)) {
         reportFailure(error);
@@ -277,6 +293,12 @@ int runHeadless(const AppOptions& o) {
 
 // --- the window: real time, paced to --fps --------------------------------------
 
+#ifdef SOFTBODY_NO_WINDOW
+int runWindow(const AppOptions&) {
+    std::fprintf(stderr, "softbody: this build has no window; run it with --headless\n");
+    return 2;
+}
+#else
 int runWindow(const AppOptions& o) {
     sdlfront::WindowConfig config;
     config.scale = o.scale;
@@ -328,6 +350,7 @@ int runWindow(const AppOptions& o) {
     sdlfront::close();
     return status;
 }
+#endif
 
 }  // namespace
 
