@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "util/extended.h"
+
 namespace {
 
 using app::AppOptions;
@@ -114,6 +116,22 @@ TEST(Options, HelpWinsOverEverythingElseThatParses) {
     std::string message;
     EXPECT_EQ(parse({"--headless", "--help"}, o, message), ParseResult::Help);
     EXPECT_EQ(parse({"--help", "--bogus"}, o, message), ParseResult::Error);
+}
+
+TEST(Options, VersionNamesTheArithmetic) {
+    AppOptions o;
+    std::string message;
+    for (const char* flag : {"--version", "-V"}) {
+        EXPECT_EQ(parse({"--headless", flag}, o, message), ParseResult::Version) << flag;
+    }
+    EXPECT_EQ(parse({"-h"}, o, message), ParseResult::Help);
+    EXPECT_EQ(parse({"--version=1"}, o, message), ParseResult::Error);
+    const std::string line = app::versionText();
+    EXPECT_EQ(line.rfind("softbody ", 0), 0u) << line;
+    EXPECT_NE(line.find(std::string("(extended arithmetic: ") + EXTENDED_ARITHMETIC + ")"), std::string::npos) << line;
+#if defined(__x86_64__) && !defined(SOFTBODY_SOFT_EXTENDED)
+    EXPECT_NE(line.find("x87"), std::string::npos) << line;
+#endif
 }
 
 }  // namespace
