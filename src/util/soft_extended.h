@@ -200,15 +200,20 @@ inline SoftExtended SoftExtended::add(SoftExtended a, SoftExtended b, uint16_t f
             ++e;
         }
     } else {
-        if (d >= 2) {
-            // The result keeps its leading bit at most one place down: the
-            // general path has the room for that and for the sticky bit.
-            return slowAdd(a, b, flip != 0);
-        }
-        // d is 0 or 1: the difference is exact in 65 bits.
+        // |a| >= |b|: the difference keeps its leading bit at bit 127 or,
+        // from d = 2 on, at most one place lower; b's bits that shift past
+        // the 128 (d > 64) only matter as a sticky bit far below the
+        // rounding position.
         using u128 = unsigned __int128;
         const u128 big = static_cast<u128>(ma) << 64;
-        const u128 small = (static_cast<u128>(mb) << 64) >> d;
+        u128 small;
+        if (d < 64) {
+            small = (static_cast<u128>(mb) << 64) >> d;
+        } else if (d < 128) {
+            small = static_cast<u128>(mb >> (d - 64)) | ((mb << (127 - d) << 1) != 0 ? 1 : 0);
+        } else {
+            small = 1;
+        }
         const u128 diff = big - small;
         if (diff == 0) {
             return SoftExtended();  // x - x is +0
