@@ -82,8 +82,8 @@ foreach(program softbody bmaptool)
   endif()
 endforeach()
 
-# What the demo reads at start.  Until softbody finds them there itself it
-# is run as `softbody --data <prefix>/share/softbody`.
+# What the demo reads at start; softbody finds them in share/softbody beside
+# its bin/ (or the prefix it was configured with).
 install(FILES
     ${PROJECT_SOURCE_DIR}/data/cubeh.ent
     ${PROJECT_SOURCE_DIR}/data/flagpole.ent

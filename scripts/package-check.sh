@@ -65,10 +65,9 @@ dpkg -x "$deb" "$root"
 mkdir "$work/elsewhere"
 cd "$work/elsewhere"
 
-# softbody does not yet look for its data where it is installed, so the run
-# names the installed copy with --data; that option can go once it does.
+# No --data: the installed program finds share/softbody beside its bin/.
 status=0
-"$root/usr/bin/softbody" --headless --frames 30 --data "$root/usr/share/softbody" \
+"$root/usr/bin/softbody" --headless --frames 30 \
   --screenshot "29:shot.png" >"$work/stdout" 2>"$work/stderr" || status=$?
 if [ "$status" -ne 0 ]; then
   cat "$work/stderr"

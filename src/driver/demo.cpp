@@ -82,14 +82,14 @@ void mustLoad(const LoadResult& result) {
 void demoStartup() {
     frameCount = 0;
     clearEntityTable();
-    mustLoad(loadEntity(0, "cubeh.ent"));
-    mustLoad(loadEntity(1, "flagpole.ent"));
+    mustLoad(loadEntity(0, CUBE_FILE));
+    mustLoad(loadEntity(1, FLAGPOLE_FILE));
     translateEntity(0, CUBE_START[0], CUBE_START[1], CUBE_START[2]);
     translateEntity(1, FLAGPOLE_START[0], FLAGPOLE_START[1], FLAGPOLE_START[2]);
-    mustLoad(loadWorld("world.dat"));
+    mustLoad(loadWorld(WORLD_FILE));
     startGraphics();
     buildTrigTables();
-    loadPaletteRaw("da.PAL");
+    loadPaletteRaw(PALETTE_FILE);
     loadPaletteToDac();
     startTicks = readTicksLow();
     seedRandom(startTicks);

@@ -6,6 +6,13 @@
 
 #include <cstdint>
 
+// The files the program reads from its current directory at start-up.
+inline constexpr const char* CUBE_FILE = "cubeh.ent";
+inline constexpr const char* FLAGPOLE_FILE = "flagpole.ent";
+inline constexpr const char* WORLD_FILE = "world.dat";
+inline constexpr const char* PALETTE_FILE = "da.PAL";
+inline constexpr const char* DEMO_FILES[] = {CUBE_FILE, FLAGPOLE_FILE, WORLD_FILE, PALETTE_FILE};
+
 // The whole program: start-up, frames while Esc is not held, shutdown and
 // the statistics lines.
 void demoMain();

@@ -2,17 +2,18 @@
 #include <cstdio>
 #include <string>
 
+#include "frontend/app/data_dir.h"
 #include "frontend/app/options.h"
 #include "frontend/app/run.h"
 
-#ifndef SOFTBODY_DATA_DIR
-#error "SOFTBODY_DATA_DIR names the demo's data directory"
+#if !defined(SOFTBODY_DATA_DIR) || !defined(SOFTBODY_INSTALL_DATA_DIR) || !defined(SOFTBODY_BUILD_DIR)
+#error "SOFTBODY_DATA_DIR, SOFTBODY_INSTALL_DATA_DIR and SOFTBODY_BUILD_DIR name the places of the demo's data"
 #endif
 
 int main(int argc, char** argv) {
     app::AppOptions options;
     std::string message;
-    switch (app::parseOptions(argc, argv, SOFTBODY_DATA_DIR, options, message)) {
+    switch (app::parseOptions(argc, argv, "", options, message)) {
     case app::ParseResult::Help:
         std::fputs(app::usageText(), stdout);
         return 0;
@@ -24,6 +25,16 @@ int main(int argc, char** argv) {
         return 2;
     case app::ParseResult::Run:
         break;
+    }
+    if (!options.dataGiven) {
+        const app::DataPlaces places = app::dataPlacesOf(argc > 0 ? argv[0] : nullptr, options.startDir,
+                                                         SOFTBODY_INSTALL_DATA_DIR, SOFTBODY_BUILD_DIR,
+                                                         SOFTBODY_DATA_DIR);
+        options.dataDir = app::findDataDir(places, message);
+        if (options.dataDir.empty()) {
+            std::fprintf(stderr, "%s\n", message.c_str());
+            return 2;
+        }
     }
     return app::runDemo(options);
 }

@@ -133,6 +133,7 @@ ParseResult parseOptions(int argc, const char* const* argv, const std::string& d
             ok = flag(o.fullscreen);
         } else if (name == "--data") {
             ok = p.path(name, inlineValue, hasInline, "a directory", o.startDir, o.dataDir);
+            o.dataGiven = true;
         } else if (name == "--frames") {
             ok = p.value(name, inlineValue, hasInline, v) && p.number(name, v, 0, UINT32_MAX, o.frames);
             o.framesGiven = true;
@@ -198,7 +199,9 @@ const char* usageText() {
            "\n"
            "  --help, -h           this text\n"
            "  --version, -V        the version and the arithmetic it was built with\n"
-           "  --data DIR           read the demo's files from DIR (default: the built project's data/)\n"
+           "  --data DIR           read the demo's files from DIR; without it: $SOFTBODY_DATA, else the\n"
+           "                       current folder if it holds them, else the installed share/softbody\n"
+           "                       (the source tree's data/ for a program run from its build tree)\n"
            "  --headless           no window: run on a virtual clock (for tests and recordings)\n"
            "  --frames N           press Esc after the N-th frame (headless default: 700)\n"
            "  --fps N              frames per second (default 70; 0: unpaced, window only)\n"

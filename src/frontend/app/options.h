@@ -17,6 +17,7 @@ struct FrameFile {
 struct AppOptions {
     std::string startDir;         // where softbody was started
     std::string dataDir;          // absolute; the run changes into it
+    bool dataGiven = false;       // --data named it (otherwise it is searched for)
     bool headless = false;
     bool framesGiven = false;
     uint32_t frames = 0;          // Esc goes down after this many frames

@@ -44,7 +44,6 @@ struct RunState {
 };
 
 // The files demoStartup reads from the data directory.
-const char* const DATA_FILES[] = {"cubeh.ent", "flagpole.ent", "world.dat", "da.PAL"};
 
 RunState run;
 
@@ -107,7 +106,7 @@ bool checkOutputs(const AppOptions& o) {
     if (!o.inputPath.empty()) {
         inputs.push_back({"the --input script", o.inputPath});
     }
-    for (const char* name : DATA_FILES) {
+    for (const char* name : DEMO_FILES) {
         const std::string path = (std::filesystem::path(o.dataDir) / name).string();
         inputs.push_back({"the data file " + path, path});
     }
