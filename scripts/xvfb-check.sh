@@ -9,14 +9,26 @@
 #    which a window run without input matches exactly;
 #  - Esc pressed through the X server, and Ctrl+C (SIGINT) from the
 #    terminal, each end a run with the statistics;
+#  - the mouse: captured on start (the pointer cannot leave the window, the
+#    title says Ctrl+F10 releases it), released by Ctrl+F10 (the pointer
+#    goes anywhere on the screen, the title says a click captures it) and
+#    captured again by a click in the window;
+#  - a quick tap of Esc (press and release sent together) ends a run;
+#  - a window resized to 1000x700 shows the frame at scale 3, centred on
+#    black; Pause stops the picture and the title says so, the process
+#    sleeps, F12 still saves the frame and it is exactly what the window
+#    shows; Pause again goes on; Esc while paused ends the run;
+#  - fullscreen with no window manager covers the screen and shows the
+#    frame at scale 3 centred, exactly as F12 saves it;
 #  - the printed frame rate at the default --fps 70 is within 5 % of 70, and
 #    is the printed frame count over the printed clicks.
 #
-#   scripts/xvfb-check.sh             the check (about 5 s of demo)
+#   scripts/xvfb-check.sh             the check (about 10 s)
 #   scripts/xvfb-check.sh --measure   also 10 s under /usr/bin/time: CPU use
 #                                     and the printed frame rate at --fps 70
-# softbody is built with the default preset into build/; the screenshots are
-# left in build/xvfb-check/ (window.png, window2.png).
+# softbody is built with the default preset into build/ (or in
+# $XVFB_CHECK_BUILD); the screenshots are left in its xvfb-check/
+# (window.png, window2.png, resized.png, fullscreen.png).
 #
 # Nothing here sleeps for a fixed time to let something happen: every wait
 # polls for its condition (the display reported, the window on the screen
@@ -29,10 +41,17 @@ measure=0
 [ "${1:-}" = "--measure" ] && measure=1
 
 bash scripts/ensure-packages.sh scripts/packages.txt scripts/packages-ci.txt
-cmake --preset default >/dev/null
-cmake --build --preset default -j"$(nproc)" --target softbody >/dev/null
-softbody=build/softbody
-out=build/xvfb-check
+# XVFB_CHECK_BUILD=DIR checks the softbody of a build directory already
+# configured (any preset) instead of the default preset's build/.
+build=${XVFB_CHECK_BUILD:-}
+if [ -z "$build" ]; then
+  cmake --preset default >/dev/null
+  build=build
+fi
+cmake --build "$build" -j"$(nproc)" --target softbody >/dev/null
+build=$(cd "$build" && pwd)
+softbody=$build/softbody
+out=$build/xvfb-check
 rm -rf "$out"
 mkdir -p "$out"
 
@@ -91,7 +110,7 @@ want=$(od -An -j300 -N3 -tu1 data/da.PAL | awk '{ for (i = 1; i <= 3; i++) { v =
 window=
 window_shown() {
   kill -0 "$demo_pid" 2>/dev/null || fail "softbody ended before its window was shown"
-  window=$(xdotool search --all --onlyvisible --pid "$demo_pid" --name '^softbody$' 2>/dev/null | head -1)
+  window=$(xdotool search --all --onlyvisible --pid "$demo_pid" --name '^softbody' 2>/dev/null | head -1)
   [ -n "$window" ]
 }
 # The number of pixels of an image in the wireframe colour.
@@ -136,6 +155,43 @@ finish() {
   demo_pid=
   [ "$status" -eq 0 ] || { tail -c 2000 "$3"; fail "softbody ended with status $status ($2)"; }
 }
+
+# The window's title as a window manager reads it (xdotool takes
+# _NET_WM_NAME, UTF-8, before WM_NAME).
+captured_title="softbody — Ctrl+F10 releases the mouse"
+released_title="softbody — click to capture the mouse"
+paused_title="softbody — paused (Pause goes on)"
+title_of() { xdotool getwindowname "$window" 2>/dev/null; }
+title_is() { [ "$(title_of)" = "$1" ]; }
+# The pointer: "X Y"; pointer_at X Y.
+pointer() { xdotool getmouselocation --shell | awk -F= '$1 == "X" { x = $2 } $1 == "Y" { y = $2 } END { print x, y }'; }
+pointer_at() { [ "$(pointer)" = "$1 $2" ]; }
+# The window's place and size: "X Y WIDTH HEIGHT".
+geometry() { xdotool getwindowgeometry --shell "$window" | awk -F= '{ v[$1] = $2 } END { print v["X"], v["Y"], v["WIDTH"], v["HEIGHT"] }'; }
+geometry_is() { [ "$(geometry)" = "$1" ]; }
+# start_in DIR NAME ARGS...: softbody started in DIR (where F12 writes),
+# its output in $out/NAME.txt.
+start_in() {
+  local dir=$1 name=$2
+  shift 2
+  mkdir -p "$dir"
+  (cd "$dir" && exec "$softbody" "$@") >"$out/$name.txt" 2>&1 &
+  demo_pid=$!
+}
+# same_frame IMAGE GEOMETRY PNG: the region of IMAGE at GEOMETRY, taken one
+# pixel in three across and down, is pixel for pixel the PNG F12 saved.
+same_frame() {
+  local differ
+  convert "$1" -crop "$2" +repage -sample 320x200 "$out/crop.png"
+  differ=$(compare -metric AE "$out/crop.png" "$3" null: 2>&1 || true)
+  [ "$differ" = "0" ] || fail "the frame at $2 of $1 is not the screenshot $3 ($differ pixels differ)"
+}
+# black IMAGE GEOMETRY: that region of IMAGE is all black.
+black() {
+  [ "$(convert "$1" -crop "$2" +repage -format '%[fx:maxima]' info:)" = "0" ] || fail "$2 of $1 is not black"
+}
+# CPU time of the demo so far, in clock ticks.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$demo_pid/stat"; }
 
 # The printed statistics of a run's output: Frames, Clicks, rate.
 frames_of() { sed -n 's/.*Frames: \([0-9]*\).*/\1/p' "$1"; }
@@ -228,6 +284,95 @@ finish 1 "the run ended by Esc" "$out/esc.txt"
 grep -q "Shutting Down..." "$out/esc.txt" && grep -q "Frames Per Second: " "$out/esc.txt" \
   || fail "no statistics after Esc"
 echo "xvfb-check: Esc ended the run: $(tail -c 200 "$out/esc.txt" | tr '\n' ' ' | sed 's/.*Shutting/Shutting/')"
+
+# The mouse.  Captured, the pointer is held in the window: sent to the
+# screen's corner it stops at the window's.  Ctrl+F10 lets it go anywhere;
+# a click in the window captures it again.  No window manager gives focus
+# here: keys go to the window under the pointer, so every key is sent with
+# the pointer in the window.
+start_in "$out/mouse" mouse --scale 1
+wait_until 20 "the softbody window to be shown (mouse run)" window_shown
+wait_until 20 "the window to show the wireframe colour (mouse run)" drawn "$out/mouse.xwd"
+wait_until 5 "the title to say Ctrl+F10 releases the mouse" title_is "$captured_title"
+read -r wx wy ww wh <<<"$(geometry)"
+xdotool mousemove 0 0
+wait_until 5 "the captured pointer to stop at the window's corner ($wx $wy)" pointer_at "$wx" "$wy"
+xdotool key ctrl+F10
+wait_until 5 "the title to say a click captures the mouse" title_is "$released_title"
+xdotool mousemove 0 0
+wait_until 5 "the released pointer to reach 0 0" pointer_at 0 0
+xdotool mousemove 1000 700
+wait_until 5 "the released pointer to reach 1000 700" pointer_at 1000 700
+echo "xvfb-check: Ctrl+F10 released the mouse: the pointer went from 0 0 to $(pointer), the window is at $wx $wy (${ww}x${wh})"
+xdotool mousemove $((wx + ww / 2)) $((wy + wh / 2)) click 1
+wait_until 5 "a click to capture the mouse again" title_is "$captured_title"
+xdotool mousemove 0 0
+wait_until 5 "the pointer captured again to stop at the window's corner" pointer_at "$wx" "$wy"
+echo "xvfb-check: a click captured the mouse again"
+# A quick tap: press and release go out together, and the run still ends.
+frames_shown 5 mouse
+xdotool key --delay 0 Escape
+finish 10 "a quick tap of Esc to end the run" "$out/mouse.txt"
+grep -q "Frames Per Second: " "$out/mouse.txt" || fail "no statistics after a quick tap of Esc"
+echo "xvfb-check: a quick tap of Esc ended the run: $(tail -c 200 "$out/mouse.txt" | tr '\n' ' ' | sed 's/.*Shutting/Shutting/')"
+
+# Resized and paused.  With no window manager the window takes the size it
+# is given; 1000x700 holds the frame at scale 3 (960x600), centred at 20,50.
+start_in "$out/pause" pause --scale 1
+wait_until 20 "the softbody window to be shown (pause run)" window_shown
+wait_until 20 "the window to show the wireframe colour (pause run)" drawn "$out/pause.xwd"
+xdotool windowmove "$window" 0 0 windowsize "$window" 1000 700
+wait_until 5 "the window to be 1000x700 at 0 0" geometry_is "0 0 1000 700"
+frames_shown 3 resized
+xdotool mousemove 500 350
+xdotool key Pause
+wait_until 5 "the title to say paused" title_is "$paused_title"
+xdotool key F12
+wait_until 5 "F12 to save the paused frame" test -s "$out/pause/softbody-0001.png"
+grab "$out/paused.xwd"
+convert "xwd:$out/paused.xwd" "$out/resized.png"
+same_frame "$out/resized.png" 960x600+20+50 "$out/pause/softbody-0001.png"
+black "$out/resized.png" 20x700+0+0
+black "$out/resized.png" 1000x50+0+0
+black "$out/resized.png" 20x700+980+0
+black "$out/resized.png" 1000x50+0+650
+# Paused for a second (a span to measure, not a wait for anything): the
+# picture stays as it was and the process sleeps.
+ticks_before=$(cpu_ticks)
+sleep 1
+ticks_paused=$(($(cpu_ticks) - ticks_before))
+grab "$out/paused2.xwd"
+cmp -s "$out/paused.xwd" "$out/paused2.xwd" || fail "the picture changed while paused"
+[ "$ticks_paused" -lt $(($(getconf CLK_TCK) / 5)) ] || fail "paused, softbody used $ticks_paused clock ticks of CPU in a second"
+echo "xvfb-check: resized to 1000x700 and paused: the frame at 20,50 is the F12 screenshot, black around it; $ticks_paused clock ticks of CPU in a paused second"
+xdotool key Pause
+wait_until 5 "the title to say the mouse is captured after the pause" title_is "$captured_title"
+wait_until 5 "the picture to move after the pause" new_frame "$out/paused.xwd" "$out/going-on.xwd"
+xdotool key Pause
+wait_until 5 "the title to say paused again" title_is "$paused_title"
+xdotool key Escape
+finish 10 "Esc while paused to end the run" "$out/pause.txt"
+grep -q "Frames Per Second: " "$out/pause.txt" || fail "no statistics after Esc while paused"
+echo "xvfb-check: Pause went on; Esc while paused ended the run: $(tail -c 200 "$out/pause.txt" | tr '\n' ' ' | sed 's/.*Shutting/Shutting/')"
+
+# Fullscreen with no window manager: the window covers the 1024x768 screen
+# and the frame is at scale 3, centred at 32,84.
+start_in "$out/fullscreen" fullscreen --fullscreen
+wait_until 20 "the softbody window to be shown (fullscreen run)" window_shown
+wait_until 20 "the window to show the wireframe colour (fullscreen run)" drawn "$out/fullscreen.xwd"
+wait_until 5 "the fullscreen window to cover the screen" geometry_is "0 0 1024 768"
+xdotool key Pause
+wait_until 5 "the title to say paused (fullscreen)" title_is "$paused_title"
+xdotool key F12
+wait_until 5 "F12 to save the paused frame (fullscreen)" test -s "$out/fullscreen/softbody-0001.png"
+xwd -silent -root >"$out/fullscreen-root.xwd"
+convert "xwd:$out/fullscreen-root.xwd" "$out/fullscreen.png"
+same_frame "$out/fullscreen.png" 960x600+32+84 "$out/fullscreen/softbody-0001.png"
+black "$out/fullscreen.png" 1024x84+0+0
+black "$out/fullscreen.png" 1024x84+0+684
+echo "xvfb-check: fullscreen without a window manager: 1024x768 at 0,0, the frame at 32,84 is the F12 screenshot"
+xdotool key Escape
+finish 10 "Esc to end the fullscreen run" "$out/fullscreen.txt"
 
 # Ctrl+C in the terminal ends a run as Esc does.  A script's background job
 # starts with SIGINT ignored; env gives it the default back, as a terminal

@@ -1,12 +1,20 @@
 // The window front end under SDL's dummy video driver: the window opens,
-// frames arrive, events pushed into SDL's queue reach the program.
+// frames arrive, events pushed into SDL's queue reach the program, and the
+// window's own keys, mouse capture, pause, resizing and requests act.
+#include <time.h>
 #include <unistd.h>
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
 
 #include "support/child_process.h"
 #include "display/graphics.h"
@@ -46,6 +54,36 @@ void pushButton(uint8_t button, bool down) {
     ASSERT_EQ(SDL_PushEvent(&e), 1);
 }
 
+void pushTap(SDL_Scancode key, uint16_t mod = KMOD_NONE) {
+    pushKey(key, true, mod);
+    pushKey(key, false, mod);
+}
+
+void pushWindowEvent(SDL_WindowEventID what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    e.window.windowID = sdlfront::windowId();
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+void pushQuit() {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+SDL_Window* sdlWindow() { return SDL_GetWindowFromID(sdlfront::windowId()); }
+
+std::string title() { return SDL_GetWindowTitle(sdlWindow()); }
+
+const std::string CAPTURED = "softbody — Ctrl+F10 releases the mouse";
+const std::string RELEASED = "softbody — click to capture the mouse";
+const std::string PAUSED = "softbody — paused (Pause goes on)";
+
+// One timer tick of the emulated clock, in nanoseconds (rounded up).
+constexpr uint64_t TICK_NANOS = 65536ull * pc::NANOS_PER_SECOND / pc::PIT_HZ + 1;
+
 class Window : public MachineTest {
 protected:
     std::string dir;
@@ -68,6 +106,7 @@ protected:
         home = fs::current_path().string();
     }
     void TearDown() override {
+        sdlfront::setPaused(false);
         sdlfront::close();
         setKeyboardHandler(0);
         fs::current_path(home);
@@ -183,12 +222,16 @@ TEST_F(Window, KeysBecomeSetOneBytesAndTheHostKeepsF12AndAltEnter) {
     pushKey(SDL_SCANCODE_UP, true);
     pushKey(SDL_SCANCODE_KP_PLUS, true);
     pushKey(SDL_SCANCODE_UP, false);
-    pushKey(SDL_SCANCODE_F12, true);
-    pushKey(SDL_SCANCODE_F12, false);
-    pushKey(SDL_SCANCODE_RETURN, true, KMOD_LALT);
-    pushKey(SDL_SCANCODE_RETURN, false, KMOD_LALT);
+    pushTap(SDL_SCANCODE_F12);
+    pushTap(SDL_SCANCODE_RETURN, KMOD_LALT);
+    // F10 and F5 without Ctrl are the program's.
+    pushTap(SDL_SCANCODE_F10);
+    pushTap(SDL_SCANCODE_F5);
     sdlfront::pumpEvents();
-    EXPECT_EQ(queued(), (std::vector<uint8_t>{0xE0, 0x48, 0x4E, 0xE0, 0xC8}));
+    // Up went down and up before a frame ran: its break waits for one.
+    EXPECT_EQ(queued(), (std::vector<uint8_t>{0xE0, 0x48, 0x4E, 0x44, 0x3F}));
+    sdlfront::present();
+    EXPECT_EQ(queued(), (std::vector<uint8_t>{0xE0, 0x48, 0x4E, 0x44, 0x3F, 0xE0, 0xC8, 0xC4, 0xBF}));
     EXPECT_TRUE(sdlfront::isFullscreen());
     EXPECT_TRUE(fs::exists(dir + "/softbody-0001.png"));
 }
@@ -206,6 +249,7 @@ TEST_F(Window, TypematicRepeatsSendTheMakeCodeAgain) {
     }
     pushKey(SDL_SCANCODE_DOWN, false);
     sdlfront::pumpEvents();
+    sdlfront::present();
     EXPECT_EQ(queued(), (std::vector<uint8_t>{0xE0, 0x50, 0xE0, 0x50, 0xE0, 0x50, 0xE0, 0xD0}));
 }
 
@@ -289,6 +333,596 @@ TEST_F(Window, ClosingTheWindowEndsTheRunAsEscDoes) {
     EXPECT_EQ(frames, 7);
     EXPECT_TRUE(sdlfront::quitRequested());
     EXPECT_NE(out.find("\nShutting Down...\nClicks: 1\nFrames Per Second: "), std::string::npos) << out;
+}
+
+// --- the window's own keys ----------------------------------------------------
+
+struct HostKeyCase {
+    const char* name;
+    SDL_Scancode key;
+    uint16_t mod;
+    // What the key did, checked after its press and release were pumped.
+    std::function<void(const std::string& dir)> check;
+};
+
+void PrintTo(const HostKeyCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowHostKey : public Window, public ::testing::WithParamInterface<HostKeyCase> {};
+
+TEST_P(WindowHostKey, ActsAndNeitherItsMakeNorItsBreakReachesTheProgram) {
+    open();
+    sdlfront::captureMouse(true);
+    pushTap(GetParam().key, GetParam().mod);
+    sdlfront::pumpEvents();
+    sdlfront::present();
+    sdlfront::present();
+    EXPECT_TRUE(queued().empty());
+    GetParam().check(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, WindowHostKey,
+    ::testing::Values(
+        HostKeyCase{"F12", SDL_SCANCODE_F12, KMOD_NONE,
+                    [](const std::string& d) {
+                        EXPECT_TRUE(fs::exists(d + "/softbody-0001.png"));
+                        EXPECT_FALSE(sdlfront::takeRecordingToggle());
+                    }},
+        HostKeyCase{"AltF12", SDL_SCANCODE_F12, KMOD_LALT,
+                    [](const std::string& d) {
+                        EXPECT_FALSE(fs::exists(d + "/softbody-0001.png"));
+                        EXPECT_TRUE(sdlfront::takeRecordingToggle());
+                        EXPECT_FALSE(sdlfront::takeRecordingToggle());  // taken once
+                        EXPECT_FALSE(sdlfront::takeRestartRequest());
+                    }},
+        HostKeyCase{"AltEnter", SDL_SCANCODE_RETURN, KMOD_RALT,
+                    [](const std::string&) { EXPECT_TRUE(sdlfront::isFullscreen()); }},
+        HostKeyCase{"AltKeypadEnter", SDL_SCANCODE_KP_ENTER, KMOD_LALT,
+                    [](const std::string&) { EXPECT_TRUE(sdlfront::isFullscreen()); }},
+        HostKeyCase{"CtrlF10", SDL_SCANCODE_F10, KMOD_LCTRL,
+                    [](const std::string&) {
+                        EXPECT_FALSE(sdlfront::mouseCaptured());
+                        EXPECT_FALSE(SDL_GetRelativeMouseMode());
+                    }},
+        HostKeyCase{"RightCtrlF10", SDL_SCANCODE_F10, KMOD_RCTRL,
+                    [](const std::string&) { EXPECT_FALSE(sdlfront::mouseCaptured()); }},
+        HostKeyCase{"CtrlF5", SDL_SCANCODE_F5, KMOD_LCTRL,
+                    [](const std::string&) {
+                        EXPECT_TRUE(sdlfront::takeRestartRequest());
+                        EXPECT_FALSE(sdlfront::takeRestartRequest());  // taken once
+                        EXPECT_FALSE(sdlfront::takeRecordingToggle());
+                        EXPECT_FALSE(sdlfront::quitRequested());
+                    }}));
+
+TEST_F(Window, RecordingsAreNumberedPastExistingFilesApartFromScreenshots) {
+    open();
+    {
+        std::ofstream(dir + "/softbody-0001.gif") << "x";
+        std::ofstream(dir + "/softbody-0003.gif") << "x";
+    }
+    EXPECT_EQ(sdlfront::nextRecordingPath(), dir + "/softbody-0002.gif");
+    EXPECT_EQ(sdlfront::nextRecordingPath(), dir + "/softbody-0004.gif");
+    pc::setVideoMode(0x13);
+    StdoutCapture capture;
+    pushTap(SDL_SCANCODE_F12);
+    sdlfront::pumpEvents();
+    EXPECT_EQ(capture.take(), "\nScreenshot softbody-0001.png");
+}
+
+// --- the mouse --------------------------------------------------------------------
+
+struct MouseCase {
+    const char* name;
+    std::function<void()> push;  // after captureMouse(true)
+    bool captured;
+    uint16_t buttons;  // the driver's buttons after the events
+    int16_t mickeyX;
+};
+
+void PrintTo(const MouseCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowMouse : public Window, public ::testing::WithParamInterface<MouseCase> {};
+
+TEST_P(WindowMouse, ReleaseAndCaptureShowInRelativeModeTheTitleAndWhatTheDriverGets) {
+    open();
+    sdlfront::captureMouse(true);
+    GetParam().push();
+    sdlfront::pumpEvents();
+    EXPECT_EQ(sdlfront::mouseCaptured(), GetParam().captured);
+    EXPECT_EQ(SDL_GetRelativeMouseMode() == SDL_TRUE, GetParam().captured);
+    EXPECT_EQ(title(), GetParam().captured ? CAPTURED : RELEASED);
+    EXPECT_EQ(pc::mouse.buttons, GetParam().buttons);
+    EXPECT_EQ(pc::mouse.mickeyX, GetParam().mickeyX);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, WindowMouse,
+    ::testing::Values(
+        MouseCase{"Start", [] {}, true, 0, 0},
+        MouseCase{"CapturedMotionAndClick",
+                  [] {
+                      pushMotion(12, 0);
+                      pushButton(SDL_BUTTON_LEFT, true);
+                  },
+                  true, 1, 12},
+        MouseCase{"CtrlF10Releases", [] { pushTap(SDL_SCANCODE_F10, KMOD_LCTRL); }, false, 0, 0},
+        MouseCase{"CtrlF10AgainCaptures",
+                  [] {
+                      pushTap(SDL_SCANCODE_F10, KMOD_LCTRL);
+                      pushTap(SDL_SCANCODE_F10, KMOD_LCTRL);
+                  },
+                  true, 0, 0},
+        MouseCase{"FocusLossReleases", [] { pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST); }, false, 0, 0},
+        MouseCase{"FocusBackStaysReleased",
+                  [] {
+                      pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+                      pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+                  },
+                  false, 0, 0},
+        MouseCase{"ReleasedMotionStaysWithTheDesktop",
+                  [] {
+                      pushTap(SDL_SCANCODE_F10, KMOD_LCTRL);
+                      pushMotion(30, 4);
+                  },
+                  false, 0, 0},
+        MouseCase{"ClickCapturesAndIsNotAPress",
+                  [] {
+                      pushTap(SDL_SCANCODE_F10, KMOD_LCTRL);
+                      pushButton(SDL_BUTTON_LEFT, true);
+                  },
+                  true, 0, 0},
+        // (SDL drops motion still queued when relative mode goes on, so the
+        // motion comes in a pump of its own.)
+        MouseCase{"AfterTheCapturingClickButtonsReach",
+                  [] {
+                      pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+                      pushButton(SDL_BUTTON_LEFT, true);
+                      pushButton(SDL_BUTTON_LEFT, false);
+                      pushButton(SDL_BUTTON_RIGHT, true);
+                      sdlfront::pumpEvents();
+                      pushMotion(5, 0);
+                  },
+                  true, 2, 5},
+        MouseCase{"AButtonHeldWhenReleasedIsStillLetGo",
+                  [] {
+                      pushButton(SDL_BUTTON_LEFT, true);
+                      pushTap(SDL_SCANCODE_F10, KMOD_LCTRL);
+                      pushButton(SDL_BUTTON_LEFT, false);
+                  },
+                  false, 0, 0}));
+
+TEST_F(Window, TheCapturingClickKeepsItsReleaseToo) {
+    open();
+    sdlfront::captureMouse(true);
+    pushTap(SDL_SCANCODE_F10, KMOD_LCTRL);
+    pushButton(SDL_BUTTON_RIGHT, true);
+    sdlfront::pumpEvents();
+    ASSERT_TRUE(sdlfront::mouseCaptured());
+    pushButton(SDL_BUTTON_LEFT, true);  // a press the program does get
+    pushButton(SDL_BUTTON_RIGHT, false);
+    sdlfront::pumpEvents();
+    EXPECT_EQ(pc::mouse.buttons, 1);
+}
+
+// --- titles -------------------------------------------------------------------------
+
+struct TitleCase {
+    const char* name;
+    std::function<void()> act;  // on a new window
+    bool captured;
+    std::string title;
+};
+
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowTitle : public Window, public ::testing::WithParamInterface<TitleCase> {};
+
+TEST_P(WindowTitle, SaysWhatTheMouseAndTheRunAreDoing) {
+    open();
+    GetParam().act();
+    EXPECT_EQ(sdlfront::mouseCaptured(), GetParam().captured);
+    EXPECT_EQ(SDL_GetRelativeMouseMode() == SDL_TRUE, GetParam().captured);
+    EXPECT_EQ(title(), GetParam().title);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, WindowTitle,
+    ::testing::Values(
+        TitleCase{"NoMouseAskedFor", [] {}, false, "softbody"},
+        TitleCase{"Captured", [] { sdlfront::captureMouse(true); }, true, CAPTURED},
+        TitleCase{"DoneWithTheMouse",
+                  [] {
+                      sdlfront::captureMouse(true);
+                      sdlfront::captureMouse(false);
+                  },
+                  false, "softbody"},
+        TitleCase{"Paused",
+                  [] {
+                      sdlfront::captureMouse(true);
+                      sdlfront::setPaused(true);
+                  },
+                  false, PAUSED},
+        TitleCase{"PausedAndOnAgainCapturesAgain",
+                  [] {
+                      sdlfront::captureMouse(true);
+                      sdlfront::setPaused(true);
+                      sdlfront::setPaused(false);
+                  },
+                  true, CAPTURED},
+        TitleCase{"ReleasedPausedAndOnAgainStaysReleased",
+                  [] {
+                      sdlfront::captureMouse(true);
+                      pushTap(SDL_SCANCODE_F10, KMOD_LCTRL);
+                      sdlfront::pumpEvents();
+                      sdlfront::setPaused(true);
+                      sdlfront::setPaused(false);
+                  },
+                  false, RELEASED},
+        TitleCase{"Recording",
+                  [] {
+                      sdlfront::captureMouse(true);
+                      sdlfront::setRecording(true);
+                  },
+                  true, "softbody — recording — Ctrl+F10 releases the mouse"},
+        TitleCase{"RecordingEnded",
+                  [] {
+                      sdlfront::captureMouse(true);
+                      sdlfront::setRecording(true);
+                      sdlfront::setRecording(false);
+                  },
+                  true, CAPTURED}));
+
+// --- pause ---------------------------------------------------------------------------
+
+TEST_F(Window, PauseStopsTheClockAndThePumpAndTheRunGoesOnWithNoJump) {
+    open();
+    sdlfront::captureMouse(true);
+    sdlfront::startClock(0);
+    std::this_thread::sleep_for(std::chrono::nanoseconds(2 * TICK_NANOS));
+    pushTap(SDL_SCANCODE_PAUSE);
+    sdlfront::updateClock();
+    const uint64_t before = pc::clock.nanos;
+    ASSERT_GE(before, 2 * TICK_NANOS);  // the clock ran before the pause
+
+    // Another thread ends the pause after five ticks, reading the title
+    // first: this one is asleep in the pump all the while.
+    std::atomic<bool> goneOn{false};
+    std::string pausedTitle;
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(5 * TICK_NANOS));
+        pausedTitle = SDL_GetWindowTitle(sdlWindow());
+        goneOn = true;
+        pushTap(SDL_SCANCODE_PAUSE);
+    });
+    timespec cpu0{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+    const auto wall0 = std::chrono::steady_clock::now();
+    sdlfront::pumpEvents();
+    const auto wall = std::chrono::steady_clock::now() - wall0;
+    timespec cpu1{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+    other.join();
+    sdlfront::updateClock();
+
+    EXPECT_TRUE(goneOn);  // the pump returned only once the pause ended
+    EXPECT_FALSE(sdlfront::paused());
+    EXPECT_EQ(pausedTitle, PAUSED);
+    EXPECT_EQ(title(), CAPTURED);
+    EXPECT_TRUE(sdlfront::mouseCaptured());
+    EXPECT_TRUE(queued().empty());  // Pause never reaches the program
+    const auto wallNanos = std::chrono::duration_cast<std::chrono::nanoseconds>(wall).count();
+    ASSERT_GE(static_cast<uint64_t>(wallNanos), 5 * TICK_NANOS);
+    // Five ticks paused, less than one more on the clock.
+    EXPECT_LT(pc::clock.nanos - before, TICK_NANOS) << "paused for " << wallNanos << " ns";
+    // Asleep, not spinning: well under a quarter of the span on a processor.
+    const int64_t cpuNanos =
+        (cpu1.tv_sec - cpu0.tv_sec) * 1000000000ll + (static_cast<int64_t>(cpu1.tv_nsec) - cpu0.tv_nsec);
+    EXPECT_LT(cpuNanos, wallNanos / 4);
+    // And the clock runs again.
+    std::this_thread::sleep_for(std::chrono::nanoseconds(2 * TICK_NANOS));
+    sdlfront::updateClock();
+    EXPECT_GE(pc::clock.nanos - before, 2 * TICK_NANOS);
+}
+
+struct PauseCase {
+    const char* name;
+    std::function<void()> before;  // pumped, and a frame ended, before Pause
+    std::function<void()> during;  // pushed after Pause, in the same pump
+    std::vector<uint8_t> bytes;    // queued for the program afterwards
+    bool quit;
+    bool restart;
+};
+
+void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowPause : public Window, public ::testing::WithParamInterface<PauseCase> {};
+
+TEST_P(WindowPause, EndsAndLeavesTheProgramWhatItShould) {
+    open();
+    sdlfront::captureMouse(true);
+    GetParam().before();
+    sdlfront::pumpEvents();
+    sdlfront::present();
+    const std::vector<uint8_t> earlier = queued();
+    pushTap(SDL_SCANCODE_PAUSE);
+    GetParam().during();
+    sdlfront::pumpEvents();
+    EXPECT_FALSE(sdlfront::paused());
+    std::vector<uint8_t> bytes = queued();
+    bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(earlier.size()));
+    EXPECT_EQ(bytes, GetParam().bytes);
+    EXPECT_EQ(sdlfront::quitRequested(), GetParam().quit);
+    EXPECT_EQ(sdlfront::takeRestartRequest(), GetParam().restart);
+    EXPECT_EQ(pc::mouse.mickeyX, 0);
+    EXPECT_EQ(pc::mouse.buttons, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysOut, WindowPause,
+    ::testing::Values(
+        PauseCase{"PauseAgain", [] {}, [] { pushTap(SDL_SCANCODE_PAUSE); }, {}, false, false},
+        // Esc goes on with the run and is the program's press; its break
+        // waits for a frame as any quick tap's does.
+        PauseCase{"Esc", [] {}, [] { pushTap(SDL_SCANCODE_ESCAPE); }, {0x01}, false, false},
+        PauseCase{"WindowClosed", [] {}, [] { pushQuit(); }, {}, true, false},
+        PauseCase{"CtrlF5", [] {}, [] { pushTap(SDL_SCANCODE_F5, KMOD_LCTRL); }, {}, false, true},
+        PauseCase{"OtherKeysAreDropped", [] {},
+                  [] {
+                      pushTap(SDL_SCANCODE_A);
+                      pushKey(SDL_SCANCODE_UP, true);
+                      pushTap(SDL_SCANCODE_PAUSE);
+                      pushKey(SDL_SCANCODE_UP, false);
+                  },
+                  {}, false, false},
+        PauseCase{"AKeyHeldFromBeforeIsLetGo", [] { pushKey(SDL_SCANCODE_A, true); },
+                  [] {
+                      pushKey(SDL_SCANCODE_A, false);
+                      pushTap(SDL_SCANCODE_PAUSE);
+                  },
+                  {0x9E}, false, false},
+        PauseCase{"TheMouseIsLeftAlone", [] {},
+                  [] {
+                      pushMotion(20, 3);
+                      pushButton(SDL_BUTTON_LEFT, true);
+                      pushTap(SDL_SCANCODE_PAUSE);
+                      pushButton(SDL_BUTTON_LEFT, false);
+                  },
+                  {}, false, false}));
+
+TEST_F(Window, APausedWindowDrawsItselfAgainWithoutCountingAFrame) {
+    open();
+    pc::setVideoMode(0x13);
+    std::fill(pc::vga.frame, pc::vga.frame + 320 * 200, uint8_t{5});
+    pc::vga.dac[5][0] = 63;  // red
+    sdlfront::present();
+    const uint64_t frames = sdlfront::presentedFrames();
+    sdlfront::setPaused(true);
+    pc::vga.dac[5][0] = 0;
+    pc::vga.dac[5][2] = 63;  // now blue
+    pushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+    pushTap(SDL_SCANCODE_PAUSE);
+    sdlfront::pumpEvents();
+    SDL_Surface* surface = SDL_GetWindowSurface(sdlWindow());
+    ASSERT_NE(surface, nullptr);
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    sdlfront::frameRect(x, y, w, h);
+    uint32_t pixel = 0;
+    ASSERT_EQ(surface->format->BytesPerPixel, 4);
+    std::memcpy(&pixel, static_cast<uint8_t*>(surface->pixels) + (y + h / 2) * surface->pitch + (x + w / 2) * 4, 4);
+    uint8_t r = 0;
+    uint8_t g = 0;
+    uint8_t b = 0;
+    SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(b, 255);
+    EXPECT_EQ(sdlfront::presentedFrames(), frames);
+}
+
+// --- quick taps -----------------------------------------------------------------------
+
+struct TapCase {
+    const char* name;
+    SDL_Scancode key;
+    int entry;  // keyDown index
+};
+
+void PrintTo(const TapCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowTap : public Window, public ::testing::WithParamInterface<TapCase> {};
+
+// Pressed and let go between two frames: the make is there for the frame,
+// the break one frame later.
+TEST_P(WindowTap, ReachesTheKeyTableForAWholeFrame) {
+    open();
+    setKeyboardHandler(1);
+    const int entry = GetParam().entry;
+    pushTap(GetParam().key);
+    sdlfront::pumpEvents();  // the run loop's pump, before the frame
+    pc::serviceInterrupts();
+    EXPECT_EQ(keyDown[entry], 1);
+    sdlfront::pumpEvents();  // polling loops in the frame
+    pc::serviceInterrupts();
+    EXPECT_EQ(keyDown[entry], 1);
+    sdlfront::present();  // the frame's end
+    sdlfront::pumpEvents();
+    pc::serviceInterrupts();
+    EXPECT_EQ(keyDown[entry], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, WindowTap,
+                         ::testing::Values(TapCase{"Esc", SDL_SCANCODE_ESCAPE, KEY_ESC},
+                                           TapCase{"GreyUp", SDL_SCANCODE_UP, KEY_UP},
+                                           TapCase{"KeypadPlus", SDL_SCANCODE_KP_PLUS, KEY_KP_PLUS},
+                                           TapCase{"Space", SDL_SCANCODE_SPACE, KEY_SPACE}));
+
+TEST_F(Window, ATapTakenInsideAFrameIsHeldThroughTheNextFrame) {
+    open();
+    setKeyboardHandler(1);
+    sdlfront::pumpEvents();  // the run loop's pump
+    pushTap(SDL_SCANCODE_UP);
+    sdlfront::pumpEvents();  // a poll late in the frame, after its key reads
+    pc::serviceInterrupts();
+    EXPECT_EQ(keyDown[KEY_UP], 1);
+    sdlfront::present();
+    sdlfront::pumpEvents();
+    pc::serviceInterrupts();
+    EXPECT_EQ(keyDown[KEY_UP], 1);  // the next frame still sees it down
+    sdlfront::present();
+    sdlfront::pumpEvents();
+    pc::serviceInterrupts();
+    EXPECT_EQ(keyDown[KEY_UP], 0);
+}
+
+TEST_F(Window, AKeyHeldOverAFrameIsLetGoAtOnceAndATapTwiceStaysDown) {
+    open();
+    setKeyboardHandler(1);
+    pushKey(SDL_SCANCODE_A, true);
+    sdlfront::pumpEvents();
+    sdlfront::present();
+    pushKey(SDL_SCANCODE_A, false);
+    sdlfront::pumpEvents();
+    EXPECT_EQ(queued(), (std::vector<uint8_t>{0x1E, 0x9E}));
+    pc::serviceInterrupts();
+    sdlfront::present();
+    // Two taps before a frame: down for it, then one break.
+    pushTap(SDL_SCANCODE_B);
+    pushTap(SDL_SCANCODE_B);
+    sdlfront::pumpEvents();
+    EXPECT_EQ(queued(), (std::vector<uint8_t>{0x30, 0x30}));
+    sdlfront::present();
+    EXPECT_EQ(queued(), (std::vector<uint8_t>{0x30, 0x30, 0xB0}));
+}
+
+TEST_F(Window, AQuickTapOfEscEndsTheDemo) {
+    open();
+    std::string out;
+    const int frames = runDemo(40, {{6, [] { pushTap(SDL_SCANCODE_ESCAPE); }}}, &out);
+    EXPECT_EQ(frames, 6);
+    EXPECT_NE(out.find("\nShutting Down...\n"), std::string::npos) << out;
+}
+
+// --- size and scale ------------------------------------------------------------------------
+
+struct ResizeCase {
+    bool aspect;
+    int w;
+    int h;
+    int x, y, fw, fh;  // the frame's rectangle
+};
+
+void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.w << "x" << c.h << (c.aspect ? " aspect" : ""); }
+
+class WindowResize : public Window, public ::testing::WithParamInterface<ResizeCase> {};
+
+TEST_P(WindowResize, TheFrameTakesTheLargestWholeScaleCentredOnBlack) {
+    sdlfront::WindowConfig config;
+    config.scale = 1;
+    config.aspect = GetParam().aspect;
+    open(config);
+    SDL_SetWindowSize(sdlWindow(), GetParam().w, GetParam().h);
+    pushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
+    sdlfront::pumpEvents();
+    int w = 0;
+    int h = 0;
+    sdlfront::outputSize(w, h);
+    ASSERT_EQ(w, GetParam().w);
+    ASSERT_EQ(h, GetParam().h);
+    int x = 0;
+    int y = 0;
+    int fw = 0;
+    int fh = 0;
+    sdlfront::frameRect(x, y, fw, fh);
+    EXPECT_EQ(x, GetParam().x);
+    EXPECT_EQ(y, GetParam().y);
+    EXPECT_EQ(fw, GetParam().fw);
+    EXPECT_EQ(fh, GetParam().fh);
+
+    pc::setVideoMode(0x13);
+    pc::vga.dac[5][1] = 63;
+    std::fill(pc::vga.frame, pc::vga.frame + 320 * 200, uint8_t{5});
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(sdlfront::readBack(pixels, w, h));
+    auto at = [&](int px, int py) { return pixels[static_cast<size_t>(py * w + px)] & 0xFFFFFF; };
+    EXPECT_EQ(at(x, y), 0x00FF00u);
+    EXPECT_EQ(at(x + fw - 1, y + fh - 1), 0x00FF00u);
+    if (x > 0) {
+        EXPECT_EQ(at(x - 1, y), 0u);
+        EXPECT_EQ(at(x + fw, y + fh - 1), 0u);
+    }
+    if (y > 0) {
+        EXPECT_EQ(at(x, y - 1), 0u);
+        EXPECT_EQ(at(x + fw - 1, y + fh), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WindowResize,
+                         ::testing::Values(ResizeCase{false, 1000, 700, 20, 50, 960, 600},
+                                           ResizeCase{true, 1000, 700, 180, 110, 640, 480},
+                                           ResizeCase{false, 700, 1000, 30, 300, 640, 400},
+                                           ResizeCase{false, 1280, 800, 0, 0, 1280, 800},
+                                           ResizeCase{false, 1279, 800, 159, 100, 960, 600},
+                                           ResizeCase{true, 1280, 959, 160, 119, 960, 720},
+                                           ResizeCase{false, 320, 200, 0, 0, 320, 200}));
+
+struct ScaleCase {
+    uint32_t scale;
+    bool aspect;
+    int w;
+    int h;
+    bool notice;
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << "scale " << c.scale << (c.aspect ? " aspect" : ""); }
+
+class WindowScale : public Window, public ::testing::WithParamInterface<ScaleCase> {};
+
+// The dummy driver's desktop is 1024x768, without panels or borders.
+TEST_P(WindowScale, OpensAtTheLargestThatFitsTheDesktopAndSaysWhenItReduces) {
+    sdlfront::WindowConfig config;
+    config.scale = GetParam().scale;
+    config.aspect = GetParam().aspect;
+    ::testing::internal::CaptureStderr();
+    config.screenshotDir = dir;
+    std::string error;
+    const bool opened = sdlfront::open(config, error);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(opened) << error;
+    SDL_Rect usable;
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+    ASSERT_EQ(usable.w, 1024);
+    ASSERT_EQ(usable.h, 768);
+    int w = 0;
+    int h = 0;
+    sdlfront::outputSize(w, h);
+    EXPECT_EQ(w, GetParam().w);
+    EXPECT_EQ(h, GetParam().h);
+    if (GetParam().notice) {
+        EXPECT_EQ(err, "softbody: --scale " + std::to_string(GetParam().scale) +
+                           " does not fit the desktop; the window opens at scale 3\n");
+    } else {
+        EXPECT_EQ(err, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, WindowScale,
+                         ::testing::Values(ScaleCase{0, false, 960, 600, false}, ScaleCase{0, true, 960, 720, false},
+                                           ScaleCase{2, false, 640, 400, false}, ScaleCase{3, true, 960, 720, false},
+                                           ScaleCase{4, false, 960, 600, true}, ScaleCase{16, true, 960, 720, true}));
+
+TEST_F(Window, TheWindowIsResizableAndNeverSmallerThanThePicture) {
+    sdlfront::WindowConfig config;
+    config.scale = 2;
+    config.aspect = true;
+    open(config);
+    EXPECT_NE(SDL_GetWindowFlags(sdlWindow()) & SDL_WINDOW_RESIZABLE, 0u);
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowMinimumSize(sdlWindow(), &w, &h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
 }
 
 TEST(WindowProcess, SoftbodyRunsInTheWindowAndPrintsTheStatistics) {

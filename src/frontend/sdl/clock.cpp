@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "frontend/common/finish.h"
+#include "frontend/sdl/front_detail.h"
 #include "frontend/sdl/sdl_front.h"
 #include "platform/devices.h"
 
@@ -19,6 +20,11 @@ struct Timing {
     Clock::time_point paceBase = Clock::now();
     uint64_t slot = 0;
     uint32_t fps = 0;
+    // A pause: the clock reads heldSince while held, and heldTotal (every
+    // span held before) is taken off the real time elapsed.
+    bool held = false;
+    Clock::time_point heldSince = Clock::now();
+    Clock::duration heldTotal = Clock::duration::zero();
 };
 
 Timing timing;
@@ -30,11 +36,15 @@ uint64_t slotNanos(uint64_t slot) { return slot * pc::NANOS_PER_SECOND / timing.
 void startClock(uint32_t startTicks) {
     pc::clock.startTicks = startTicks;
     timing.start = Clock::now();
+    timing.heldSince = timing.start;
+    timing.heldTotal = Clock::duration::zero();
     pc::clock.nanos = 0;
 }
 
 void updateClock() {
-    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - timing.start).count();
+    const Clock::time_point now = timing.held ? timing.heldSince : Clock::now();
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now - timing.start - timing.heldTotal).count();
     const uint64_t nanos = elapsed > 0 ? static_cast<uint64_t>(elapsed) : 0;
     if (nanos > pc::clock.nanos) {
         pc::clock.nanos = nanos;
@@ -79,6 +89,27 @@ void waitForNextFrame() {
     }
     std::this_thread::sleep_until(target);
 }
+
+namespace detail {
+
+void holdClock(bool on) {
+    if (on == timing.held) {
+        return;
+    }
+    const Clock::time_point now = Clock::now();
+    if (on) {
+        timing.heldSince = now;
+    } else {
+        const Clock::duration span = now - timing.heldSince;
+        timing.heldTotal += span;
+        // The slots move on with it: the first frame after a pause waits
+        // out the rest of its slot as it would have.
+        timing.paceBase += span;
+    }
+    timing.held = on;
+}
+
+}  // namespace detail
 
 void hostPoll() {
     updateClock();

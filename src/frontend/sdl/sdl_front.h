@@ -5,11 +5,16 @@
 //   open(...); startClock(...); <program start-up>; captureMouse(true);
 //   startPacing();
 //   while (pump(), !quitRequested() && <Esc not held>) {
+//       <take the restart and recording requests>
 //       <one frame>; present(); waitForNextFrame();
 //   }
 //   captureMouse(false); updateClock(); <shutdown>; close();
 // hostPoll and hostExit are the host operations (platform/host.h) of this
 // front end, for the executable's host to forward to.
+//
+// The keys the window keeps (none reaches the program): F12 a screenshot,
+// Alt+F12 the recording request, Alt+Enter fullscreen, Ctrl+F10 the mouse
+// released or captured, Ctrl+F5 the restart request, Pause the pause.
 #pragma once
 
 #include <cstdint>
@@ -19,18 +24,20 @@
 namespace sdlfront {
 
 struct WindowConfig {
-    uint32_t scale = 0;         // 0: the largest whole factor that fits the desktop, up to 4
+    uint32_t scale = 0;         // 0: the largest whole factor that fits the desktop, up to 4;
+                                // a larger one than fits is reduced, with a line on stderr
     bool aspect = false;        // 4:3, pixels 1.2 times as tall as wide
     bool fullscreen = false;
-    std::string screenshotDir;  // where F12 writes
+    std::string screenshotDir;  // where F12 writes, and where recordings are named
 };
 
 // Mickeys the driver counts for one pixel of relative mouse motion.
 constexpr int MICKEYS_PER_PIXEL = 1;
 
-// Brings up SDL video, the window, its renderer and the frame texture.
-// False when no video device can be had: error is then the one line to
-// print, suggesting --headless; nothing is left open.
+// Brings up SDL video and the window (resizable, at least one picture in
+// size), its title saying what the mouse does.  False when no video device
+// can be had: error is then the one line to print, suggesting --headless;
+// nothing is left open.
 bool open(const WindowConfig& config, std::string& error);
 void close();
 bool isOpen();
@@ -38,7 +45,8 @@ bool isOpen();
 // The BIOS count at time 0 (ticks since local midnight, or a fixed value)
 // and the clock starting now.
 void startClock(uint32_t startTicks);
-// pc::clock.nanos from the real time elapsed since startClock.
+// pc::clock.nanos from the real time elapsed since startClock, less the
+// time spent paused.
 void updateClock();
 // Ticks since local midnight, as the BIOS counts them: 1193182 / 65536 a
 // second.
@@ -46,23 +54,56 @@ uint32_t ticksSinceMidnight();
 
 // Takes pending SDL events: keys become set-1 bytes through the keyboard
 // controller, relative motion becomes mickeys, buttons the driver's button
-// bits; Alt+Enter toggles fullscreen and F12 saves a screenshot, neither
-// reaching the program.  A window close or Ctrl+C sets quitRequested.
+// bits; the host's keys act (above).  A window close or Ctrl+C sets
+// quitRequested.  A key let go before a whole frame has run with it down
+// keeps its break until one has (present() ends a frame), so the quickest
+// tap still reaches the program's key table.
+// While paused, waits here (asleep on the queue, the window redrawn as it
+// needs) until Pause again, Esc, Ctrl+F5, a close or a stop signal goes on
+// with the run: whatever loop the caller is in stops with it.
 void pumpEvents();
 bool quitRequested();
+// Ends a pause too.
 void requestQuit();
 // No key held, no button down, no quit asked for: the state of a new window.
 void resetInput();
 
-// Relative mode (pointer hidden and held) on or off.
+// The run wants the mouse (on) or is done with it (off): on captures it now
+// (relative mode: the pointer hidden and held) and lets a click in the
+// window capture it again after Ctrl+F10 or a loss of focus released it.
 void captureMouse(bool on);
+// Relative mode is on now.
+bool mouseCaptured();
 
-// The frame memory, coloured through the DAC, into the window.
+// The Pause key's state.  Paused, the clock stands still (updateClock does
+// not count the span), the mouse is free, pumpEvents waits, and the title
+// says so; going on, the mouse is captured again if it was.  Esc while paused
+// goes on with the run and reaches the program as a press.
+bool paused();
+void setPaused(bool on);
+
+// Ctrl+F5 was pressed since the last call: the run loop starts the program
+// over from its start-up on a fresh machine, as a reboot would.
+bool takeRestartRequest();
+// Alt+F12 was pressed since the last call: the run loop starts a GIF
+// recording (at nextRecordingPath()) or ends the one it has.
+bool takeRecordingToggle();
+// The first free softbody-NNNN.gif in the screenshot directory, numbered
+// as the screenshots are (each call moves past the name it gives).
+std::string nextRecordingPath();
+// The title says a recording is running.
+void setRecording(bool on);
+
+// The frame memory, coloured through the DAC, into the window; the end of
+// a frame for the held breaks.
 void present();
 uint64_t presentedFrames();
 bool isFullscreen();
 void toggleFullscreen();
-// The size of the window's drawing area, and the rectangle the frame fills.
+// SDL's id of the window (0 when none is open).
+uint32_t windowId();
+// The size of the window's drawing area, and the rectangle the frame fills:
+// the largest whole scale that fits (4:3 with aspect), centred.
 void outputSize(int& width, int& height);
 void frameRect(int& x, int& y, int& width, int& height);
 // Draws the frame as present() does and reads the window's pixels back

@@ -1,8 +1,9 @@
 // The window and the frame memory shown in it.
 //
 // The frame is drawn straight into the window's surface, each byte through
-// the pixel mask and its DAC entry, at a whole-number scale s across and
-// down, centred (black bars in fullscreen).  With --aspect the picture is
+// the pixel mask and its DAC entry, at the largest whole-number scale s
+// across and down that the window's drawing area holds, centred on black:
+// the window may be resized and maximised.  With --aspect the picture is
 // 4:3: each frame row becomes 1.2 s window rows on average, every window
 // row showing exactly one frame row (nearest neighbour), so edges stay
 // sharp.  No renderer: a 320x200 picture needs no GPU, and the plain
@@ -13,8 +14,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "frontend/common/screenshot.h"
+#include "frontend/sdl/front_detail.h"
 #include "frontend/sdl/sdl_front.h"
 #include "platform/devices.h"
 
@@ -33,6 +36,11 @@ struct WindowState {
     WindowConfig config;
     uint64_t presented = 0;
     uint32_t nextScreenshot = 1;
+    uint32_t nextRecording = 1;
+    // Fullscreen placed by hand (an X server with no window manager), and
+    // where the window goes back to.
+    bool placedByHand = false;
+    SDL_Rect windowed = {0, 0, 0, 0};
     // The layout last drawn; the bars are cleared again when it changes.
     SDL_Surface* lastSurface = nullptr;
     int lastW = 0;
@@ -44,16 +52,66 @@ WindowState win;
 
 int pictureHeight() { return win.config.aspect ? ASPECT_HEIGHT : HEIGHT; }
 
-uint32_t defaultScale() {
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
-        return 1;
-    }
-    uint32_t s = DEFAULT_MAX_SCALE;
-    while (s > 1 && (WIDTH * static_cast<int>(s) > usable.w || pictureHeight() * static_cast<int>(s) > usable.h)) {
+// The largest whole scale up to limit at which the picture fits w by h (1
+// at the least).
+uint32_t scaleWithin(int w, int h, uint32_t limit) {
+    uint32_t s = limit;
+    while (s > 1 && (WIDTH * static_cast<int>(s) > w || pictureHeight() * static_cast<int>(s) > h)) {
         --s;
     }
     return s;
+}
+
+// The scale the window opens at: the one asked for, or the largest up to
+// DEFAULT_MAX_SCALE, either way no larger than the desktop's usable area
+// (the panels left out) holds with the window's border.  The border is
+// known only once the window is up, so this is asked twice: before the
+// window is made, without it, and after, with it.
+uint32_t fittingScale(uint32_t limit, int borderW, int borderH) {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+        return limit;
+    }
+    return scaleWithin(usable.w - borderW, usable.h - borderH, limit);
+}
+
+// The position and size the window has out of fullscreen.
+void rememberWindowed() {
+    SDL_GetWindowPosition(win.window, &win.windowed.x, &win.windowed.y);
+    SDL_GetWindowSize(win.window, &win.windowed.w, &win.windowed.h);
+}
+
+// On an X server with no window manager, fullscreen is the window moved
+// over its display by hand (x11_window.cpp says why), and leaving it, the
+// window moved back and given its size again.
+void placeFullscreenByHand(bool entering) {
+    if (entering) {
+        SDL_Rect display;
+        const int index = SDL_GetWindowDisplayIndex(win.window);
+        if (!detail::withoutWindowManager(win.window) || index < 0 || SDL_GetDisplayBounds(index, &display) != 0) {
+            return;
+        }
+        win.placedByHand = detail::placeX11Window(win.window, display);
+    } else if (win.placedByHand) {
+        win.placedByHand = false;
+        detail::placeX11Window(win.window, win.windowed);
+        SDL_SetWindowSize(win.window, win.windowed.w, win.windowed.h);
+    }
+}
+
+// The first softbody-NNNN.EXT not yet in the screenshot directory, counting
+// on from next (which moves past it); 9999 when all are taken.
+std::string numberedPath(uint32_t& next, const char* ext) {
+    char name[32];
+    std::error_code ec;
+    for (;; ++next) {
+        std::snprintf(name, sizeof name, "softbody-%04u.%s", next, ext);
+        if (!std::filesystem::exists(std::filesystem::path(win.config.screenshotDir) / name, ec) || next >= 9999) {
+            break;
+        }
+    }
+    ++next;
+    return (std::filesystem::path(win.config.screenshotDir) / name).string();
 }
 
 void fail(const std::string& why, std::string& error) {
@@ -182,6 +240,8 @@ bool drawWindow() {
 bool open(const WindowConfig& config, std::string& error) {
     win.config = config;
     win.nextScreenshot = 1;
+    win.nextRecording = 1;
+    win.placedByHand = false;
     resetInput();
     // The window surface as the system gives it (MIT-SHM under X11), not a
     // texture of a GL renderer: SDL would pick GL even where GL is a
@@ -203,8 +263,9 @@ bool open(const WindowConfig& config, std::string& error) {
         fail("no X11 or Wayland display found", error);
         return false;
     }
-    const uint32_t scale = config.scale != 0 ? config.scale : defaultScale();
-    uint32_t flags = SDL_WINDOW_SHOWN;
+    const uint32_t asked = config.scale != 0 ? config.scale : DEFAULT_MAX_SCALE;
+    uint32_t scale = fittingScale(asked, 0, 0);
+    uint32_t flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
     if (config.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
@@ -214,6 +275,39 @@ bool open(const WindowConfig& config, std::string& error) {
         fail(std::string("window: ") + SDL_GetError(), error);
         return false;
     }
+    SDL_SetWindowMinimumSize(win.window, WIDTH, pictureHeight());
+    if (!config.fullscreen) {
+        // The border's size arrives with the window manager's first events.
+        SDL_PumpEvents();
+        int top = 0;
+        int left = 0;
+        int bottom = 0;
+        int right = 0;
+        if (SDL_GetWindowBordersSize(win.window, &top, &left, &bottom, &right) == 0) {
+            const uint32_t bordered = fittingScale(scale, left + right, top + bottom);
+            if (bordered < scale) {
+                scale = bordered;
+                SDL_SetWindowSize(win.window, WIDTH * static_cast<int>(scale), pictureHeight() * static_cast<int>(scale));
+                SDL_SetWindowPosition(win.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+            }
+        }
+        SDL_ClearError();
+    }
+    if (config.scale != 0 && scale < config.scale) {
+        std::fprintf(stderr, "softbody: --scale %u does not fit the desktop; the window opens at scale %u\n",
+                     config.scale, scale);
+    }
+    if (config.fullscreen) {
+        SDL_Rect display;
+        if (SDL_GetDisplayBounds(0, &display) == 0) {
+            win.windowed.w = WIDTH * static_cast<int>(scale);
+            win.windowed.h = pictureHeight() * static_cast<int>(scale);
+            win.windowed.x = display.x + (display.w - win.windowed.w) / 2;
+            win.windowed.y = display.y + (display.h - win.windowed.h) / 2;
+            placeFullscreenByHand(true);
+        }
+    }
+    detail::refreshTitle();
     win.lastSurface = nullptr;
     if (!drawWindow()) {
         fail(std::string("window surface: ") + SDL_GetError(), error);
@@ -249,7 +343,22 @@ void present() {
         SDL_UpdateWindowSurface(win.window);
         ++win.presented;
     }
+    detail::endOfFrame();
 }
+
+uint32_t windowId() { return win.window != nullptr ? SDL_GetWindowID(win.window) : 0; }
+
+namespace detail {
+
+SDL_Window* window() { return win.window; }
+
+void redraw() {
+    if (drawWindow()) {
+        SDL_UpdateWindowSurface(win.window);
+    }
+}
+
+}  // namespace detail
 
 uint64_t presentedFrames() { return win.presented; }
 
@@ -261,7 +370,14 @@ void toggleFullscreen() {
     if (win.window == nullptr) {
         return;
     }
-    SDL_SetWindowFullscreen(win.window, isFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (isFullscreen()) {
+        SDL_SetWindowFullscreen(win.window, 0);
+        placeFullscreenByHand(false);
+    } else {
+        rememberWindowed();
+        SDL_SetWindowFullscreen(win.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        placeFullscreenByHand(true);
+    }
 }
 
 void outputSize(int& width, int& height) {
@@ -303,24 +419,17 @@ bool readBack(std::vector<uint32_t>& pixels, int& width, int& height) {
 }
 
 void saveNumberedScreenshot() {
-    char name[32];
-    std::error_code ec;
-    for (;; ++win.nextScreenshot) {
-        std::snprintf(name, sizeof name, "softbody-%04u.png", win.nextScreenshot);
-        if (!std::filesystem::exists(std::filesystem::path(win.config.screenshotDir) / name, ec) ||
-            win.nextScreenshot >= 9999) {
-            break;
-        }
-    }
-    ++win.nextScreenshot;
-    const std::string path = (std::filesystem::path(win.config.screenshotDir) / name).string();
+    const std::string path = numberedPath(win.nextScreenshot, "png");
+    const std::string name = std::filesystem::path(path).filename().string();
     std::string error;
     if (common::writeFramePng(path, true, error)) {
-        std::printf("\nScreenshot %s", name);
+        std::printf("\nScreenshot %s", name.c_str());
     } else {
         std::fprintf(stderr, "softbody: %s\n", error.c_str());
     }
     std::fflush(stdout);
 }
+
+std::string nextRecordingPath() { return numberedPath(win.nextRecording, "gif"); }
 
 }  // namespace sdlfront

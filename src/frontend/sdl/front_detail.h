@@ -1,0 +1,34 @@
+// What the window front end's files share among themselves (not installed,
+// not for callers: sdl_front.h is the front end).
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+namespace sdlfront::detail {
+
+// window.cpp: the open window (null when there is none), and the frame
+// drawn and shown again without counting as a frame (a paused window that
+// was uncovered, resized or put in fullscreen).
+SDL_Window* window();
+void redraw();
+
+// clock.cpp: while held, the emulated clock stands still and pacing slots
+// move on with real time, so neither counts the held span.
+void holdClock(bool on);
+
+// input.cpp: present() ends a frame; breaks held for it go out.
+void endOfFrame();
+// input.cpp: the title for the current state (mouse, pause, recording).
+void refreshTitle();
+
+// x11_window.cpp: an X server with no window manager, where nobody acts on
+// SDL's fullscreen request (false on any other video driver); the X window
+// moved and sized to a rectangle of the screen; the title (UTF-8) written
+// whatever the C library's locale (nothing on any other video driver).
+bool withoutWindowManager(SDL_Window* window);
+bool placeX11Window(SDL_Window* window, const SDL_Rect& where);
+void setX11Title(SDL_Window* window, const std::string& title);
+
+}  // namespace sdlfront::detail
