@@ -374,6 +374,28 @@ echo "xvfb-check: fullscreen without a window manager: 1024x768 at 0,0, the fram
 xdotool key Escape
 finish 10 "Esc to end the fullscreen run" "$out/fullscreen.txt"
 
+# Ctrl+F5 starts the program over from its start-up; Alt+F12 starts a GIF
+# recording and, pressed again, puts it in place beside the screenshots.
+starts_of() { grep -o "Calling Initialize" "$1" | wc -l; }
+started_twice() { [ "$(starts_of "$out/reboot.txt")" -ge 2 ]; }
+start_in "$out/reboot" reboot --scale 1
+wait_until 20 "the softbody window to be shown (restart run)" window_shown
+wait_until 20 "the window to show the wireframe colour (restart run)" drawn "$out/reboot.xwd"
+frames_shown 5 reboot
+xdotool key ctrl+F5
+wait_until 10 "the start-up listing again after Ctrl+F5" started_twice
+frames_shown 5 rebooted
+xdotool key alt+F12
+wait_until 5 "the title to say recording" eval '[[ "$(title_of)" == *recording* ]]'
+frames_shown 10 recording
+xdotool key alt+F12
+wait_until 5 "the GIF to be put in place" test -s "$out/reboot/softbody-0001.gif"
+identify "$out/reboot/softbody-0001.gif" >"$out/reboot-gif.txt" 2>&1 || fail "the recorded GIF does not read: $(cat "$out/reboot-gif.txt")"
+xdotool key Escape
+finish 10 "Esc to end the restart run" "$out/reboot.txt"
+grep -q "Frames Per Second: " "$out/reboot.txt" || fail "no statistics after the restarted run"
+echo "xvfb-check: Ctrl+F5 started the demo over ($(starts_of "$out/reboot.txt") start-ups), Alt+F12 recorded $(wc -l <"$out/reboot-gif.txt") frames into softbody-0001.gif"
+
 # Ctrl+C in the terminal ends a run as Esc does.  A script's background job
 # starts with SIGINT ignored; env gives it the default back, as a terminal
 # would have it.  The signal goes, as Esc does, once the scene is drawn and

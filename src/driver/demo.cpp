@@ -1,6 +1,7 @@
 #include "driver/demo.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "display/graphics.h"
 #include "display/wireframe.h"
@@ -150,6 +151,29 @@ void demoShutdown() {
         std::printf("\nFrames Per Second: %f", static_cast<double>(fps));
     }
     std::fflush(stdout);
+}
+
+void demoReset() {
+    for (Entity& e : entityTable) {
+        delete[] e.points;
+        delete[] e.springs;
+        delete[] e.faces;
+        e = Entity{};
+    }
+    WorldParams = World{};
+    gust = 0.0f;
+    Camera = {0.0f, 0.0f, 0.0f};
+    for (auto& k : keyDown) {
+        k = 0;
+    }
+    if (backBuffer != nullptr) {
+        std::memset(backBuffer, 0, BACK_BUFFER_SIZE);
+    }
+    frameCount = 0;
+    startTicks = 0;
+    mouseFirst = 0;
+    mouseSecond = 0;
+    mouseThird = 0;
 }
 
 void demoMain() {

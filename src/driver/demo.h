@@ -25,6 +25,12 @@ void demoFrame();
 // Text mode, handler removed, the statistics lines.
 void demoShutdown();
 
+// The program's memory as it was loaded, before any start-up: the bodies
+// freed, the world, the gust, the camera, the key table and the back
+// buffer's contents back to zero.  For a front end that starts the program
+// over, as a reboot would.
+void demoReset();
+
 // "Bailing! %s" / "Bailing! %d" after stopGraphics, exit status 0.
 [[noreturn]] void fatalMessage(const char* message);
 [[noreturn]] void fatalCode(int16_t code);

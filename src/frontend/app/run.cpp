@@ -292,6 +292,46 @@ int runHeadless(const AppOptions& o) {
 
 // --- the window: real time, paced to --fps --------------------------------------
 
+#ifndef SOFTBODY_NO_WINDOW
+// Ctrl+F5: the program starts over from its start-up on a fresh machine, as
+// a reboot would.  A recording in progress ends first (the clock restarts
+// at 0); the script, if any, is not replayed.
+void restartInWindow(const AppOptions& o) {
+    std::string error;
+    if (common::gifRecording()) {
+        if (!common::gifFinish(pc::clock.nanos, error)) {
+            reportFailure(error);
+        }
+        sdlfront::setRecording(false);
+    }
+    demoReset();
+    pc::resetMachine();
+    sdlfront::startClock(o.startTicksGiven ? o.startTicks : sdlfront::ticksSinceMidnight());
+    startProgram();
+    sdlfront::startPacing(o.fps);
+}
+
+// Alt+F12: a GIF recording starts (softbody-NNNN.gif in the starting folder)
+// or the one running ends and is put in place.
+void toggleRecording() {
+    std::string error;
+    if (common::gifRecording()) {
+        if (!common::gifFinish(pc::clock.nanos, error)) {
+            reportFailure(error);
+        }
+        sdlfront::setRecording(false);
+        return;
+    }
+    const std::string path = sdlfront::nextRecordingPath();
+    if (common::gifStart(path, error)) {
+        sdlfront::setRecording(true);
+        std::fprintf(stderr, "softbody: recording %s\n", path.c_str());
+    } else {
+        std::fprintf(stderr, "softbody: %s\n", error.c_str());
+    }
+}
+#endif
+
 #ifdef SOFTBODY_NO_WINDOW
 int runWindow(const AppOptions&) {
     std::fprintf(stderr, "softbody: this build has no window; run it with --headless\n");
@@ -323,11 +363,22 @@ int runWindow(const AppOptions& o) {
     startProgram();
     sdlfront::captureMouse(true);
     sdlfront::startPacing(o.fps);
+    sdlfront::setRecording(common::gifRecording());
 
     uint32_t frame = 0;
     pressEscAfter(frame);
     for (;;) {
         sdlfront::hostPoll();
+        if (sdlfront::takeRestartRequest()) {
+            restartInWindow(o);
+            frame = 0;
+            run.framesDone = 0;
+            pressEscAfter(frame);
+            continue;
+        }
+        if (sdlfront::takeRecordingToggle()) {
+            toggleRecording();
+        }
         deliverEventsOf(frame);
         pc::serviceInterrupts();
         stopWhenAsked();
