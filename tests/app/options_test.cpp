@@ -55,7 +55,14 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--data", ""}, "--data"}, BadCase{{"--gif"}, "--gif"},
                       BadCase{{"--headless=yes"}, "--headless"},
                       BadCase{{"--headless", "--screenshot", "700:a.png"}, "--screenshot"},
-                      BadCase{{"--frames", "5", "--dump", "5:d.txt"}, "--dump"}));
+                      BadCase{{"--frames", "5", "--dump", "5:d.txt"}, "--dump"},
+                      // The window's own options mean nothing headless.
+                      BadCase{{"--headless", "--scale", "2"}, "--scale"}, BadCase{{"--aspect", "--headless"}, "--aspect"},
+                      BadCase{{"--headless", "--fullscreen"}, "--fullscreen"},
+                      // A second value would silently win over the first.
+                      BadCase{{"--frames", "5", "--frames", "6"}, "--frames"},
+                      BadCase{{"--gif", "a.gif", "--gif=b.gif"}, "--gif"}, BadCase{{"--headless", "--headless"}, "--headless"},
+                      BadCase{{"-V", "--version"}, "--version"}));
 
 TEST(Options, HeadlessDefaults) {
     AppOptions o;
@@ -116,6 +123,12 @@ TEST(Options, HelpWinsOverEverythingElseThatParses) {
     std::string message;
     EXPECT_EQ(parse({"--headless", "--help"}, o, message), ParseResult::Help);
     EXPECT_EQ(parse({"--help", "--bogus"}, o, message), ParseResult::Error);
+    // Repeatable: one file a frame.
+    EXPECT_EQ(parse({"--headless", "--dump", "1:a", "--dump", "2:b", "--screenshot", "1:c", "--screenshot", "3:d"}, o,
+                    message),
+              ParseResult::Run)
+        << message;
+    EXPECT_EQ(o.dumps.size(), 2u);
 }
 
 TEST(Options, VersionNamesTheArithmetic) {

@@ -1,5 +1,6 @@
 #include "frontend/app/options.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "util/extended.h"
@@ -98,6 +99,8 @@ ParseResult parseOptions(int argc, const char* const* argv, const std::string& d
     Parser p{argc, argv, 1, message};
     bool wantHelp = false;
     bool wantVersion = false;
+    std::vector<std::string> seen;      // options given, for the one-time ones
+    std::string windowOnly;             // the first window option given
     while (p.next < argc) {
         const std::string arg = argv[p.next++];
         std::string name = arg;
@@ -119,6 +122,20 @@ ParseResult parseOptions(int argc, const char* const* argv, const std::string& d
             target = true;
             return true;
         };
+        // Only --screenshot and --dump may be given more than once; a
+        // second value for anything else would silently win over the first.
+        const bool repeatable = name == "--screenshot" || name == "--dump";
+        if (!repeatable && name.rfind("-", 0) == 0) {
+            const std::string key = name == "-h" ? "--help" : name == "-V" ? "--version" : name;
+            if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
+                message = "softbody: " + name + " given twice";
+                return ParseResult::Error;
+            }
+            seen.push_back(key);
+        }
+        if (windowOnly.empty() && (name == "--scale" || name == "--aspect" || name == "--fullscreen")) {
+            windowOnly = name;
+        }
         std::string v;
         bool ok = true;
         if (name == "--help" || name == "-h") {
@@ -165,6 +182,10 @@ ParseResult parseOptions(int argc, const char* const* argv, const std::string& d
     }
     if (wantVersion) {
         return ParseResult::Version;
+    }
+    if (o.headless && !windowOnly.empty()) {
+        message = "softbody: " + windowOnly + " is for the window; --headless has none";
+        return ParseResult::Error;
     }
     if (o.headless && o.fps == 0) {
         message = "softbody: --fps 0 (unpaced) needs the window; headless runs need 1 to " + std::to_string(MAX_FPS);
