@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -300,22 +301,51 @@ TEST(Softbody, ScreenshotShowsTheWireframeInTheSpringColour) {
     EXPECT_LT(other, 32000u);
 }
 
+// Images in a GIF (-1 when it is not a whole GIF), the sum of their delays
+// in centiseconds and the shortest delay.
+struct GifTiming {
+    int images = -1;
+    int total = 0;
+    int shortest = 0;
+};
+
+GifTiming gifTiming(const std::string& path) {
+    GifTiming t;
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (gif == nullptr) {
+        return t;
+    }
+    if (DGifSlurp(gif) == GIF_OK) {
+        t.images = gif->ImageCount;
+        t.shortest = 1 << 30;
+        for (int i = 0; i < gif->ImageCount; ++i) {
+            GraphicsControlBlock gcb{};
+            DGifSavedExtensionToGCB(gif, i, &gcb);
+            t.total += gcb.DelayTime;
+            t.shortest = std::min(t.shortest, gcb.DelayTime);
+        }
+    }
+    DGifCloseFile(gif, &error);
+    return t;
+}
+
+// A GIF of a headless run of `frames` frames at 70 a second plays as long
+// as the run, within a centisecond and the last frame's at most 2, with no
+// delay a browser would stretch (below 2); about every other frame is in.
+void expectRunPace(const std::string& path, unsigned frames) {
+    const GifTiming t = gifTiming(path);
+    EXPECT_NEAR(t.total, frames * 100.0 / 70.0, 3.0) << path;
+    EXPECT_GE(t.shortest, 2) << path;
+    EXPECT_GE(t.images, static_cast<int>(frames / 2)) << path;
+    EXPECT_LE(t.images, static_cast<int>(frames * 3 / 5 + 1)) << path;
+}
+
 TEST(Softbody, GifHoldsEveryFrameAtTheRunsPace) {
     const std::string dir = scratchDir();
-    ASSERT_EQ(runSoftbody(dir, {"--headless", "--frames", "70", "--gif", "run.gif"}).status, 0);
-    int error = 0;
-    GifFileType* gif = DGifOpenFileName((dir + "/run.gif").c_str(), &error);
-    ASSERT_NE(gif, nullptr) << GifErrorString(error);
-    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
-    EXPECT_EQ(gif->ImageCount, 70);
-    int total = 0;
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        GraphicsControlBlock gcb{};
-        DGifSavedExtensionToGCB(gif, i, &gcb);
-        total += gcb.DelayTime;
-    }
-    EXPECT_EQ(total, 100);  // 70 frames at 70 a second
-    DGifCloseFile(gif, &error);
+    ASSERT_EQ(runSoftbody(dir, {"--headless", "--frames", "700", "--gif", "run.gif"}).status, 0);
+    expectRunPace(dir + "/run.gif", 700);
+    EXPECT_NEAR(gifTiming(dir + "/run.gif").total, 1000, 1);  // 700 frames at 70 a second, within 0.1 %
 }
 
 TEST(Softbody, GifIsFinishedWhenTheProgramBailsOut) {
@@ -463,18 +493,6 @@ int temporariesIn(const std::string& dir) {
         n += e.path().filename().string().rfind(".softkit-", 0) == 0;
     }
     return n;
-}
-
-// Images in a GIF, -1 when it is not a whole GIF.
-int gifImages(const std::string& path) {
-    int error = 0;
-    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-    if (gif == nullptr) {
-        return -1;
-    }
-    const int images = DGifSlurp(gif) == GIF_OK ? gif->ImageCount : -1;
-    DGifCloseFile(gif, &error);
-    return images;
 }
 
 bool isCharDevice(const std::string& path) {
@@ -727,7 +745,7 @@ TEST_P(SoftbodySignals, LeaveNoHalfFile) {
         EXPECT_EQ(r.err, "");
     }
     EXPECT_GT(frames, 0u);
-    EXPECT_EQ(gifImages(dir + "/run.gif"), static_cast<int>(frames));
+    expectRunPace(dir + "/run.gif", frames);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SoftbodySignals,

@@ -83,8 +83,9 @@ TEST_F(GifRecording, EveryFrameGoesInWithItsPixels) {
 }
 
 TEST_F(GifRecording, DelaysAccumulateSoTheRunKeepsItsPace) {
-    // 70 frames a second: 1/70 s is 1.43 centiseconds; the delays must add
-    // up to the whole second, not to 70 x 1.
+    // 70 frames a second: 1/70 s is 1.43 centiseconds.  Browsers play a
+    // delay below 2 as 10, so every other frame is left out; the delays
+    // must add up to the whole second, each at least 2.
     const std::string path = scratchDir() + "/pace.gif";
     std::string error;
     ASSERT_TRUE(common::gifStart(path, error)) << error;
@@ -93,13 +94,14 @@ TEST_F(GifRecording, DelaysAccumulateSoTheRunKeepsItsPace) {
     }
     ASSERT_TRUE(common::gifFinish(pc::NANOS_PER_SECOND, error)) << error;
     const Slurped s = slurp(path);
-    ASSERT_EQ(s.images, 70);
-    EXPECT_EQ(std::accumulate(s.delays.begin(), s.delays.end(), 0), 100);
+    EXPECT_GE(s.images, 35);
+    EXPECT_LE(s.images, 42);
+    // The whole second, give or take the last frame's minimum of 2.
+    const int total = std::accumulate(s.delays.begin(), s.delays.end(), 0);
+    EXPECT_GE(total, 100);
+    EXPECT_LE(total, 101);
     for (size_t k = 0; k < s.delays.size(); ++k) {
-        EXPECT_TRUE(s.delays[k] == 1 || s.delays[k] == 2) << k << ": " << s.delays[k];
-        // After every frame the played time is within half a centisecond of the run's.
-        const int played = std::accumulate(s.delays.begin(), s.delays.begin() + static_cast<long>(k) + 1, 0);
-        EXPECT_NEAR(played, (static_cast<double>(k) + 1) * 100.0 / 70.0, 0.5) << k;
+        EXPECT_TRUE(s.delays[k] == 2 || s.delays[k] == 3) << k << ": " << s.delays[k];
     }
 }
 
@@ -109,11 +111,11 @@ TEST_F(GifRecording, ColoursComeFromTheDacAndAChangedDacGetsItsOwnTable) {
     pc::vga.dac[0][0] = 63;  // first frame: colour 0 is red
     ASSERT_TRUE(common::gifStart(path, error)) << error;
     common::gifAddFrame(0);
-    common::gifAddFrame(10 * MS);  // same DAC
+    common::gifAddFrame(20 * MS);  // same DAC
     pc::vga.dac[0][0] = 0;
     pc::vga.dac[0][2] = 63;
-    common::gifAddFrame(20 * MS);  // colour 0 now blue
-    ASSERT_TRUE(common::gifFinish(30 * MS, error)) << error;
+    common::gifAddFrame(40 * MS);  // colour 0 now blue
+    ASSERT_TRUE(common::gifFinish(60 * MS, error)) << error;
     const Slurped s = slurp(path);
     ASSERT_EQ(s.images, 3);
     EXPECT_EQ(s.globalFirstColour, (std::vector<uint8_t>{255, 0, 0}));

@@ -14,6 +14,8 @@ namespace {
 constexpr int WIDTH = pc::FRAME_WIDTH;
 constexpr int HEIGHT = pc::FRAME_HEIGHT;
 constexpr uint64_t NANOS_PER_CENTISECOND = 10000000;
+// The shortest delay browsers play as written.
+constexpr uint64_t MIN_DELAY_CENTISECONDS = 2;
 
 struct GifRecording {
     GifFileType* file = nullptr;
@@ -146,9 +148,18 @@ void gifAddFrame(uint64_t nanos) {
     if (rec.frames == 0 && !rec.havePending) {
         rec.firstNanos = nanos;
     }
-    if (rec.havePending && !rec.failed) {
+    if (rec.havePending) {
         const uint64_t delay = centisecondsAt(nanos) - centisecondsAt(rec.pendingNanos);
-        rec.failed = !writePending(delay);
+        if (delay < MIN_DELAY_CENTISECONDS) {
+            // Too soon after the frame held: browsers play a delay of 0 or 1
+            // as 10, so this frame is left out and the held one shows on.
+            // At 70 frames a second every other frame goes: 35 a second,
+            // each delay taken from the run's clock, so the GIF keeps its pace.
+            return;
+        }
+        if (!rec.failed) {
+            rec.failed = !writePending(delay);
+        }
     }
     captureFrame(nanos);
 }
@@ -164,6 +175,9 @@ bool gifFinish(uint64_t endNanos, std::string& error) {
     if (rec.havePending && !rec.failed) {
         const uint64_t end = endNanos > rec.pendingNanos ? endNanos : rec.pendingNanos;
         uint64_t delay = centisecondsAt(end) - centisecondsAt(rec.pendingNanos);
+        if (delay < MIN_DELAY_CENTISECONDS) {
+            delay = MIN_DELAY_CENTISECONDS;  // the last frame: at most 2 cs over
+        }
         rec.failed = !writePending(delay);
     }
     const int lastError = rec.file->Error;
