@@ -131,7 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"grey_ctrl", 0x1D, true}, NameCase{"grey_alt", 0x38, true},
                       NameCase{"a", 0x1E, false}, NameCase{"m", 0x32, false}, NameCase{"q", 0x10, false},
                       NameCase{"z", 0x2C, false}, NameCase{"0x00", 0x00, false}, NameCase{"0x1", 0x01, false},
-                      NameCase{"0X7f", 0x7F, false}, NameCase{"0x4E", 0x4E, false}));
+                      NameCase{"0X7f", 0x7F, false}, NameCase{"0x4E", 0x4E, false},
+                      // In any case.
+                      NameCase{"ESC", 0x01, false}, NameCase{"Up", 0x48, false}, NameCase{"A", 0x1E, false},
+                      NameCase{"Grey_PgDn", 0x51, true}, NameCase{"KP_PLUS", 0x4E, false}));
 
 class ScriptKeyNameUnknown : public ::testing::TestWithParam<const char*> {};
 
@@ -143,7 +146,7 @@ TEST_P(ScriptKeyNameUnknown, IsRefusedAndLeavesTheKeyAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ScriptKeyNameUnknown,
-                         ::testing::Values("", "ESC", "Up", "A", "grey", "grey_", "grey_kp_plus", "grey_esc",
+                         ::testing::Values("", "grey", "grey_", "grey_kp_plus", "grey_esc",
                                            "kp_plus ", " esc", "0x", "0x80", "0xff", "0x001", "0xg1", "0x-1",
                                            "0x+1", "x48", "48", "aa"));
 

@@ -65,7 +65,14 @@ bool parseUnsigned(const std::string& s, uint64_t limit, uint64_t& value) {
     return true;
 }
 
-bool keyFromName(const std::string& name, KeyName& key) {
+bool keyFromName(const std::string& given, KeyName& key) {
+    // Names are read in any case: ESC, Esc and esc are one key.
+    std::string name = given;
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
     if (const NamedKey* k = findNamedKey(name)) {
         key = {k->make, k->grey};
         return true;

@@ -8,7 +8,7 @@
 //                              (grey_up, grey_down, ... : E0h, then the code)
 //   FRAME mouse DX DY          signed mickeys added to the motion counters
 //   FRAME buttons MASK         bit 0 left, bit 1 right, bit 2 middle
-// Blank lines are skipped; '#' starts a comment that runs to the line's end.
+// Key names are read in any case.  Blank lines are skipped; '#' starts a comment that runs to the line's end.
 //
 // Limits: a line holds at most SCRIPT_LINE_MAX_BYTES bytes (not counting its
 // line end) and no NUL byte; a script at most SCRIPT_MAX_BYTES.
