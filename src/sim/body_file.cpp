@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
+#include <new>
 
 #include "sim/entity.h"
 #include "sim/number_reader.h"
@@ -76,7 +78,13 @@ bool BodyLoad::readBody(int16_t slot, Entity& e) {
     if (!count("point", e.numPoints) || !count("spring", e.numSprings) || !count("face", e.numFaces)) {
         return false;
     }
-    if (!std::isfinite(e.radius)) {
+    // A collision shifts each body by at most COLLISION_GAIN R, R the two
+    // radii together (see collision.cpp: the shares q Mj and q Mi are the
+    // overlap's half split by mass), and pushes every point of it by
+    // COLLISION_PUSH_XY of that over a mass held at no less than
+    // MIN_PUSH_MASS: with both radii at RADIUS_LIMIT, by KICK_LIMIT.  A
+    // negative radius only makes the spheres smaller.
+    if (!std::isfinite(e.radius) || e.radius > RADIUS_LIMIT) {
         return reject("%s: header: radius out of range", fileName);
     }
 
@@ -86,14 +94,37 @@ bool BodyLoad::readBody(int16_t slot, Entity& e) {
         return reject("%s: not enough memory for the body", fileName);
     }
 
+    // Coordinates.  The wind's normal is the cross product of two edges,
+    // each a difference of two coordinates: with every coordinate within
+    // WIND_COORD_LIMIT = 2^60 an edge is within 2^61 and each component of
+    // the product, a difference of two products of edge components, within
+    // 2^123, below the float range (2^128) with room for a body pressed flat
+    // between floor and ceiling to spread to several times its size.
+    // Without wind the largest product is a spring's squared length (summed
+    // at extended precision) and the largest stored value its length, within
+    // 2 sqrt(3) COORD_LIMIT < 2^122, with the same room.
+    const bool windBlown = (e.flags & 1) != 0;
+    const double coordLimit = windBlown ? WIND_COORD_LIMIT : COORD_LIMIT;
+    const auto inReach = [coordLimit](float c) {
+        const double v = static_cast<double>(c);
+        return v >= -coordLimit && v <= coordLimit;
+    };
     for (int16_t i = 0; i < e.numPoints; ++i) {
         MassPoint& p = e.points[i];
         const Field point[] = {realField(p.x), realField(p.y), realField(p.z), realField(p.mass)};
         if (!read(point, 4)) {
             return false;
         }
-        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !std::isfinite(p.mass)) {
+        if (!inReach(p.x) || !inReach(p.y) || !inReach(p.z) || !std::isfinite(p.mass)) {
             return reject("%s: point %d: value out of range", fileName, i);
+        }
+        // A spring shares its correction F out as F mB / (mA + mB) and
+        // F mA / (mA + mB): with masses of 0 or more each share lies between
+        // 0 and F, and F is at most half the stretch.  A negative mass makes
+        // the shares larger than F and of opposite signs, as large as the
+        // pair's sum is near 0.
+        if (p.mass < 0) {
+            return reject("%s: point %d: negative mass", fileName, i);
         }
         p.vx = 0.0f;
         p.vy = 0.0f;
@@ -119,6 +150,13 @@ bool BodyLoad::readBody(int16_t slot, Entity& e) {
         if (!std::isfinite(s.stiffness)) {
             return reject("%s: spring %d: stiffness out of range", fileName, i);
         }
+        // F = stretch * stiffness / 2, held to at most half the stretch: any
+        // stiffness of 0 or more closes the spring by no more than half its
+        // error, however large.  A negative one pushes a stretched spring
+        // further apart, by |stiffness| times half the stretch, unheld.
+        if (s.stiffness < 0) {
+            return reject("%s: spring %d: negative stiffness", fileName, i);
+        }
         const float dx = static_cast<float>(static_cast<Extended>(a.x) - b.x);
         const float dy = static_cast<float>(static_cast<Extended>(a.y) - b.y);
         const float dz = static_cast<float>(static_cast<Extended>(a.z) - b.z);
@@ -127,7 +165,14 @@ bool BodyLoad::readBody(int16_t slot, Entity& e) {
                     static_cast<double>(s.stiffness));
     }
 
-    const bool windBlown = (e.flags & 1) != 0;
+    // How many times each point is a corner of a face so far.
+    std::unique_ptr<int[]> cornerCount;
+    if (windBlown && e.numFaces > 0 && e.numPoints > 0) {
+        cornerCount.reset(new (std::nothrow) int[static_cast<size_t>(e.numPoints)]());
+        if (cornerCount == nullptr) {
+            return reject("%s: not enough memory for the body", fileName);
+        }
+    }
     for (int16_t i = 0; i < e.numFaces; ++i) {
         Face& f = e.faces[i];
         const Field corners[] = {integerField(f.p0), integerField(f.p1), integerField(f.p2)};
@@ -138,9 +183,26 @@ bool BodyLoad::readBody(int16_t slot, Entity& e) {
             if (!index("face", i, corner, e.numPoints)) {
                 return false;
             }
+            if (!windBlown) {
+                continue;
+            }
             // The wind divides its push by each corner's mass.
-            if (windBlown && !(e.points[corner].mass > 0)) {
+            const float mass = e.points[corner].mass;
+            if (!(mass > 0)) {
                 return reject("%s: face %d: point %d has no mass for the wind to push", fileName, i, corner);
+            }
+            // Each face adds g / m to each of its corners, g holding the drag
+            // WIND_DRAG c u, 0 <= c <= 1, u the first corner's velocity.  On
+            // a corner of n faces the drags add up to at most
+            // n |WIND_DRAG| |u| / m: with m >= n WIND_MASS_PER_FACE, at most
+            // the fastest of those first corners, so a corner that is the
+            // first of its faces is slowed at most to a stop, never thrown
+            // back faster.  The push adds up to at most n WIND_PUSH_LIMIT / m,
+            // within KICK_LIMIT (see world.h).
+            const int n = ++cornerCount[static_cast<size_t>(corner)];
+            if (static_cast<double>(mass) < n * WIND_MASS_PER_FACE) {
+                return reject("%s: face %d: point %d has too little mass for the wind on %d %s", fileName, i,
+                              corner, n, n == 1 ? "face" : "faces");
             }
         }
     }
@@ -149,6 +211,14 @@ bool BodyLoad::readBody(int16_t slot, Entity& e) {
     if (e.numPoints > 0 && !(e.totalMass > 0)) {
         // Collisions share their shift out by the two total masses.
         return reject("%s: the body has no total mass", fileName);
+    }
+    // The sum, rounded to float, is infinite when the masses are too large
+    // together.  And a collision works out q = COLLISION_GAIN (D - R) / (Mi + Mj)
+    // and stores it as a float before sharing it out: with |D - R| <=
+    // max(R, 1) <= 2 RADIUS_LIMIT, q fits while each total mass is at least
+    // RADIUS_LIMIT / FLT_MAX.
+    if (e.numPoints > 0 && !(std::isfinite(e.totalMass) && static_cast<double>(e.totalMass) >= MIN_TOTAL_MASS)) {
+        return reject("%s: the body's total mass is out of range", fileName);
     }
     body = nullptr;
     std::fclose(file);

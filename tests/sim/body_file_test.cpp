@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -148,26 +149,39 @@ TEST_F(BodyFileTest, ValueMissingPartWayIsNotReported) {
 }
 
 // The fatal exits: display shutdown first, then the message, status 0.
+enum class Loader { BODY, WORLD };
+
 struct FatalCase {
     const char* name;
     const char* text;
     const char* message;  // after "Bailing! "; the file name is prefixed where the message names it
     bool namesFile;
+    Loader loader = Loader::BODY;
 };
 
 class BodyFileFatal : public BodyFileTest, public ::testing::WithParamInterface<FatalCase> {};
 
 TEST_P(BodyFileFatal, IsTurnedAwayWithAMessage) {
     const FatalCase& c = GetParam();
-    const std::string path = file("body.ent", c.text);
+    // The world a refused world file must leave alone.
+    const World before{-0.03f, 0.5f, 0.6f, -55.0f, 300.0f, 0.01f, 1.0f, 0.6f, 0.0f};
+    WorldParams = before;
+    const std::string path = file(c.loader == Loader::BODY ? "body.ent" : "world.dat", c.text);
     StdoutCapture listing;
-    const LoadResult result = loadEntity(0, path.c_str());
+    const LoadResult result = c.loader == Loader::BODY ? loadEntity(0, path.c_str()) : loadWorld(path.c_str());
     listing.take();
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(std::string(result.message), (c.namesFile ? path + ": " : "") + c.message);
-    // Nothing steps, draws or dumps a body turned away.
+    // Nothing steps, draws or dumps a body turned away, and nothing runs in
+    // a world turned away.
     EXPECT_EQ(entityTable[0].numPoints, 0);
+    EXPECT_EQ(std::memcmp(&WorldParams, &before, sizeof before), 0);
 }
+
+// The shipped world's lines, for world cases that change one value.
+#define WORLD_BOUNCE "-0.03 0.5 0.6\n"
+#define WORLD_LIMITS "-55 300\n"
+#define WORLD_WIND "0.01 1 0.6 0\n"
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, BodyFileFatal,
@@ -183,14 +197,56 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"SpringIndexNegative", "2 2 0 1 0 0\n0 0 0 1 1 0 0 1\n0 1 1\n-1 1 1\n",
                   "spring 1: point -1 outside 0-1", true},
         FatalCase{"SpringWithoutPoints", "0 1 0 1 0 0\n0 0 1\n", "spring 0: point 0, but the body has no points", true},
-        FatalCase{"MasslessSpring", "3 2 0 1 0 0\n0 0 0 1 1 0 0 0 2 0 0 -1\n0 1 1\n1 2 1\n",
+        FatalCase{"MasslessSpring", "3 2 0 1 0 0\n0 0 0 1 1 0 0 0 2 0 0 0\n0 1 1\n1 2 1\n",
                   "spring 1: points 1 and 2 have no mass between them", true},
         FatalCase{"FaceIndex", "3 0 1 1 0 0\n0 0 0 1 1 0 0 1 0 1 0 1\n0 1 3\n", "face 0: point 3 outside 0-2", true},
         FatalCase{"MasslessWindCorner", "3 0 1 1 1 0\n0 0 0 1 1 0 0 0 0 1 0 1\n0 1 2\n",
                   "face 0: point 1 has no mass for the wind to push", true},
         FatalCase{"NoTotalMass", "2 0 0 1 0 0\n0 0 0 0 1 0 0 0\n", "the body has no total mass", true},
-        FatalCase{"HugeValue", "1 0 0 1 0 0\n1e39 0 0 1\n", "point 0: value out of range", true}),
+        FatalCase{"HugeValue", "1 0 0 1 0 0\n1e39 0 0 1\n", "point 0: value out of range", true},
+        // What the simulation could not keep finite.
+        FatalCase{"NegativeMass", "2 1 0 1 0 0\n0 0 0 2\n1 0 0 -1\n0 1 1\n", "point 1: negative mass", true},
+        FatalCase{"NegativeStiffness", "2 1 0 1 0 0\n0 0 0 1 1 0 0 1\n0 1 -1\n", "spring 0: negative stiffness", true},
+        FatalCase{"RadiusAboveTheLimit", "1 0 0 6154 0 0\n0 0 0 1\n", "header: radius out of range", true},
+        FatalCase{"CoordinateBeyondTheLimit", "1 0 0 1 0 0\n0 0 -1.4e36 1\n", "point 0: value out of range", true},
+        FatalCase{"WindBlownCoordinateBeyondItsLimit", "3 0 1 1 1 0\n0 0 0 1 1.2e18 0 0 1 0 1 0 1\n0 1 2\n",
+                  "point 1: value out of range", true},
+        FatalCase{"TotalMassNotFinite", "2 0 0 1 0 0\n0 0 0 3e38 1 0 0 3e38\n", "the body's total mass is out of range",
+                  true},
+        FatalCase{"TotalMassTooSmall", "2 0 0 1 0 0\n0 0 0 5e-36 1 0 0 5e-36\n", "the body's total mass is out of range",
+                  true},
+        FatalCase{"WindCornerTooLight", "3 0 1 1 1 0\n0 0 0 1 1 0 0 1e-40 0 1 0 1\n0 1 2\n",
+                  "face 0: point 1 has too little mass for the wind on 1 face", true},
+        FatalCase{"WindCornerTooLightForItsFaces", "4 0 2 1 1 0\n0 0 0 0.005 1 0 0 1 0 1 0 1 0 0 1 1\n0 1 2\n0 2 3\n",
+                  "face 1: point 0 has too little mass for the wind on 2 faces", true},
+        FatalCase{"GravityNotFinite", "1e39 0.5 0.6\n" WORLD_LIMITS WORLD_WIND, "gravity: not a finite value", true,
+                  Loader::WORLD},
+        FatalCase{"WindDirectionNotFinite", WORLD_BOUNCE WORLD_LIMITS "0.01 1 -1e39 0\n",
+                  "wind direction: not a finite value", true, Loader::WORLD},
+        FatalCase{"GravityBeyondWhatFloatsCarry", "3e33 0.5 0.6\n" WORLD_LIMITS WORLD_WIND,
+                  "gravity: 3e+33 outside -2.59615e+33 to 2.59615e+33", true, Loader::WORLD},
+        FatalCase{"GravityBeyondTheLimitOfAHighBand", "-10001 0.5 0.6\n-55 20000\n" WORLD_WIND,
+                  "gravity: -10001 outside -10000 to 10000 with floor and ceiling 20055 apart", true, Loader::WORLD},
+        FatalCase{"FrictionAboveTheLimit", "-0.03 0.5 1e30\n" WORLD_LIMITS WORLD_WIND,
+                  "floor friction: 1e+30 outside -1 to 100", true, Loader::WORLD},
+        FatalCase{"FrictionBelowMinusOne", "-0.03 0.5 -1.5\n" WORLD_LIMITS WORLD_WIND,
+                  "floor friction: -1.5 outside -1 to 100", true, Loader::WORLD},
+        FatalCase{"RestitutionBeyondWhatFloatsCarry", "-0.03 1e38 0.6\n" WORLD_LIMITS WORLD_WIND,
+                  "restitution: 1e+38 outside -2.59615e+31 to 2.59615e+31", true, Loader::WORLD},
+        FatalCase{"RestitutionBeyondTheLimitOfAHighBand", "-0.03 -101 0.6\n-55 20000\n" WORLD_WIND,
+                  "restitution: -101 outside -100 to 100 with floor and ceiling 20055 apart", true, Loader::WORLD},
+        FatalCase{"RestitutionMetTwiceAPass", "-0.03 1e16 0.6\n300 -55\n" WORLD_WIND,
+                  "restitution: 1e+16 outside -5.09524e+15 to 5.09524e+15 with the ceiling below the floor", true,
+                  Loader::WORLD},
+        FatalCase{"WindTooStrong", WORLD_BOUNCE WORLD_LIMITS "1e30 1 0.6 0\n",
+                  "wind strength: 1e+30 too strong for a direction of length 1.16619", true, Loader::WORLD},
+        FatalCase{"GustsAlongALongDirection", WORLD_BOUNCE WORLD_LIMITS "0 300 0 0\n",
+                  "wind strength: 0 too strong for a direction of length 300", true, Loader::WORLD}),
     [](const ::testing::TestParamInfo<FatalCase>& info) { return std::string(info.param.name); });
+
+#undef WORLD_BOUNCE
+#undef WORLD_LIMITS
+#undef WORLD_WIND
 
 TEST_F(BodyFileTest, MasslessCornerIsFineWithoutWind) {
     load(0, file("calm.ent", "3 0 1 1 0 0\n0 0 0 1 1 0 0 0 0 1 0 1\n0 1 2\n"));
