@@ -150,15 +150,21 @@ TEST_F(PaletteTest, ExistingFileIsReplacedOnlyWhole) {
     writeAll(file, "old");
     EXPECT_EXIT(
         {
+            // The message goes down a pipe: the limit would cut it short in
+            // a file, and the test's output is one.
+            int pipeEnds[2];
+            if (pipe(pipeEnds) != 0 || dup2(pipeEnds[1], 1) < 0) std::abort();
             std::signal(SIGXFSZ, SIG_IGN);
             rlimit limit;
             limit.rlim_cur = limit.rlim_max = 100;
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || dup2(2, 1) < 0) std::abort();
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::abort();
             savePaletteRaw(file.c_str());
             std::fflush(stdout);
-            std::exit(0);
+            char said[4096] = {};
+            const ssize_t n = read(pipeEnds[0], said, sizeof said - 1);
+            std::exit(n > 0 && std::string(said) == "\ncouldn't write " + file ? 0 : 3);
         },
-        ::testing::ExitedWithCode(0), "^\ncouldn't write .*keep\\.pal$");
+        ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(readAll(file), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator{}), 1);
 }
