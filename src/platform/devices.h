@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 #include <deque>
 
 #include "platform/pc.h"
@@ -90,6 +91,20 @@ struct ClockDevice {
     uint64_t nanos = 0;               // time since the machine was switched on
     uint32_t startTicks = 0;          // BIOS count at nanos 0
 };
+
+// --- what front ends feed the machine, for recording a session -----------------
+// While `on`, every keyboard byte raised, the mouse motion and the button
+// changes are noted here as well; the recorder takes them frame by frame.
+struct InputLog {
+    bool on = false;
+    std::vector<uint8_t> keyBytes;
+    int64_t dx = 0;
+    int64_t dy = 0;
+    bool buttonsSet = false;
+    uint16_t buttons = 0;
+};
+
+extern InputLog inputLog;
 
 extern VgaDevice vga;
 extern KbcDevice kbc;

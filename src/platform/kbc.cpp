@@ -33,6 +33,9 @@ void refillQueue() {
 }  // namespace
 
 bool raiseKeyboardByte(uint8_t byte) {
+    if (inputLog.on) {
+        inputLog.keyBytes.push_back(byte);
+    }
     // Once bytes wait in the pending store, every later one queues behind
     // them, even if the queue has room again.
     if (kbc.pending.empty() && !queueFull()) {

@@ -7,6 +7,8 @@ namespace pc {
 
 VgaDevice vga;
 KbcDevice kbc;
+// Not a device: resetMachine leaves it to the recorder that turned it on.
+InputLog inputLog;
 IvtDevice ivt;
 MouseDevice mouse;
 ClockDevice clock;

@@ -77,6 +77,10 @@ void mouseInterrupt(Registers& regs) {
 }
 
 void moveMouse(int dx, int dy) {
+    if (inputLog.on) {
+        inputLog.dx += dx;
+        inputLog.dy += dy;
+    }
     if (!mouse.present) {
         return;
     }
@@ -93,6 +97,12 @@ void moveMouse(int dx, int dy) {
     mouse.y = clampTo(int32_t{mouse.y} + py, 0, 199);
 }
 
-void setMouseButtons(uint16_t buttons) { mouse.buttons = buttons & 0x07; }
+void setMouseButtons(uint16_t buttons) {
+    if (inputLog.on) {
+        inputLog.buttonsSet = true;
+        inputLog.buttons = buttons;
+    }
+    mouse.buttons = buttons & 0x07;
+}
 
 }  // namespace pc

@@ -301,6 +301,55 @@ TEST(Softbody, ScreenshotShowsTheWireframeInTheSpringColour) {
     EXPECT_LT(other, 32000u);
 }
 
+// --record writes the session as an input script; replayed headless, it
+// gives the recorded run's state at every frame asked for.  The window run
+// (SDL's dummy driver, unpaced) records the clock's start ticks too.
+TEST(Softbody, RecordedSessionsReplayBitForBit) {
+    const std::string dir = scratchDir();
+    writeWholeFileOrFail(dir + "/in.txt",
+                         "5 mouse 90 -20\n30 key up down\n50 key up up\n60 key grey_pgdn down\n61 key grey_pgdn up\n"
+                         "70 buttons 5\n90 mouse -300 400\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> record;
+        std::vector<std::string> env;
+    };
+    const Case cases[] = {
+        {"headless", {"--headless", "--frames", "150", "--start-ticks", "777", "--input", "in.txt"}, {}},
+        {"window", {"--frames", "150", "--fps", "0"}, {"SDL_VIDEODRIVER=dummy"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> rec = c.record;
+        for (const std::string& a : {std::string("--record"), std::string("rec.txt"), std::string("--dump"),
+                                     std::string("60:a60.txt"), std::string("--dump"), std::string("149:a149.txt")}) {
+            rec.push_back(a);
+        }
+        const ChildRun first = runSoftbody(dir, rec, c.env);
+        ASSERT_EQ(first.status, 0) << c.name << ": " << first.err;
+        const std::string script = readWholeFile(dir + "/rec.txt");
+        ASSERT_EQ(script.rfind("start-ticks ", 0), 0u) << c.name << ": " << script;
+        // No --start-ticks: the recording's own line gives them.
+        const ChildRun replay = runSoftbody(
+            dir, {"--headless", "--frames", "150", "--input", "rec.txt", "--dump", "60:b60.txt", "--dump", "149:b149.txt"});
+        ASSERT_EQ(replay.status, 0) << c.name << ": " << replay.err;
+        for (const char* at : {"60", "149"}) {
+            const std::string a = readWholeFile(dir + "/a" + at + ".txt");
+            EXPECT_FALSE(a.empty()) << c.name;
+            EXPECT_TRUE(a == readWholeFile(dir + "/b" + at + ".txt")) << c.name << ": frame " << at;
+        }
+        if (std::string(c.name) == "headless") {
+            EXPECT_EQ(first.out, replay.out);
+            EXPECT_NE(script.find("start-ticks 777\n"), std::string::npos) << script;
+            EXPECT_NE(script.find("60 key grey_pgdn down\n"), std::string::npos) << script;
+            // --start-ticks on the command line wins over the recording's.
+            const ChildRun other = runSoftbody(dir, {"--headless", "--frames", "150", "--start-ticks", "778", "--input",
+                                                     "rec.txt", "--dump", "149:c149.txt"});
+            ASSERT_EQ(other.status, 0) << other.err;
+            EXPECT_FALSE(readWholeFile(dir + "/c149.txt") == readWholeFile(dir + "/a149.txt"));
+        }
+    }
+}
+
 // Images in a GIF (-1 when it is not a whole GIF), the sum of their delays
 // in centiseconds and the shortest delay.
 struct GifTiming {

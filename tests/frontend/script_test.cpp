@@ -88,7 +88,7 @@ TEST_P(ScriptLineBad, IsRejectedWithAReason) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, ScriptLineBad,
                          ::testing::Values("key esc down", "-1 key esc down", "4294967296 key esc down", "1",
-                                           "1 key", "1 key esc", "1 key esc pressed", "1 key Esc down",
+                                           "1 key", "1 key esc", "1 key esc pressed",
                                            "1 key escape down", "1 key 0x80 down", "1 key 0x100 down",
                                            "1 key ab down", "1 key esc down extra", "1 mouse 1",
                                            "1 mouse 1 2 3", "1 mouse 1.5 2", "1 mouse 40000 0", "1 mouse x 0",
@@ -227,6 +227,44 @@ TEST(ScriptFile, AMalformedLineIsNamedByFileAndNumber) {
     EXPECT_EQ(error.rfind(path + ":3: ", 0), 0u) << error;
     EXPECT_NE(error.find("upp"), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
+}
+
+// A recording's first line gives the run's start ticks.
+TEST(ScriptFile, AStartTicksLineOpensARecording) {
+    struct Case {
+        const char* text;
+        bool loads;
+        int64_t ticks;  // when it loads
+        size_t events;
+    };
+    const Case cases[] = {
+        {"start-ticks 4242\n1 key a down\n", true, 4242, 1},
+        {"# comment first\n\nstart-ticks 0 # midnight\n", true, 0, 0},
+        {"start-ticks 4294967295\n", true, 4294967295, 0},
+        {"1 key a down\n", true, -1, 1},
+        {"start-ticks\n", false, 0, 0},
+        {"start-ticks 4294967296\n", false, 0, 0},
+        {"start-ticks -1\n", false, 0, 0},
+        {"start-ticks 5 6\n", false, 0, 0},
+        {"1 key a down\nstart-ticks 5\n", false, 0, 0},  // only as the first line
+    };
+    for (const Case& c : cases) {
+        const std::string path = writeScript("ticks.txt", c.text);
+        std::vector<InputEvent> events;
+        std::string error;
+        int64_t ticks = 99;
+        EXPECT_EQ(headless::loadScript(path, events, error, &ticks), c.loads) << c.text << error;
+        if (c.loads) {
+            EXPECT_EQ(ticks, c.ticks) << c.text;
+            EXPECT_EQ(events.size(), c.events) << c.text;
+        } else {
+            EXPECT_EQ(error.rfind(path + ":", 0), 0u) << error;
+        }
+    }
+    // A reader that takes no start ticks finds no such line.
+    std::vector<InputEvent> events;
+    std::string error;
+    EXPECT_FALSE(headless::loadScript(writeScript("plain.txt", "start-ticks 5\n"), events, error));
 }
 
 TEST(ScriptFile, AMissingFileIsNamed) {

@@ -165,6 +165,8 @@ ParseResult parseOptions(int argc, const char* const* argv, const std::string& d
             ok = p.value(name, inlineValue, hasInline, v) && p.frameFile(name, v, o.startDir, o.screenshots);
         } else if (name == "--dump") {
             ok = p.value(name, inlineValue, hasInline, v) && p.frameFile(name, v, o.startDir, o.dumps);
+        } else if (name == "--record") {
+            ok = p.path(name, inlineValue, hasInline, "a file", o.startDir, o.recordPath);
         } else if (name == "--gif") {
             ok = p.path(name, inlineValue, hasInline, "a file", o.startDir, o.gifPath);
         } else if (name == "--scale") {
@@ -242,6 +244,8 @@ const char* usageText() {
            "  --dump N:FILE        every point's state and the camera after frame N (repeatable):\n"
            "                         one line a point: SLOT INDEX X Y Z VX VY VZ SCREENX SCREENY\n"
            "                         (the six floats in C hexadecimal, %a), then: camera X Y Z\n"
+           "  --record FILE        the session's input as an input script (first line: start-ticks N);\n"
+           "                       --headless --input FILE replays it bit for bit\n"
            "  --gif FILE           the run as an animated GIF, about 40 frames a second (a frame\n"
            "                       shown less than 2/100 s is left out: browsers stretch such delays)\n"
            "Window only:\n"

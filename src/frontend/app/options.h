@@ -28,6 +28,7 @@ struct AppOptions {
     std::vector<FrameFile> screenshots;
     std::vector<FrameFile> dumps;
     std::string gifPath;          // absolute, empty for none
+    std::string recordPath;       // absolute, empty for none: the session as an input script
     uint32_t scale = 0;           // window: 0 picks the largest that fits, up to 4
     bool aspect = false;
     bool fullscreen = false;

@@ -9,6 +9,7 @@
 #include "driver/demo.h"
 #include "frontend/common/finish.h"
 #include "frontend/common/gif_recorder.h"
+#include "frontend/common/recorder.h"
 #include "frontend/common/screenshot.h"
 #include "frontend/common/state_dump.h"
 #include "frontend/headless/headless_host.h"
@@ -41,6 +42,8 @@ struct RunState {
     uint32_t framesDone = 0;  // frames run to their end, files and all
     bool stopping = false;    // a signal or a gone standard output pressed Esc
     bool writeFailed = false;
+    uint32_t startTicks = 0;  // --start-ticks, else the script's start-ticks line, else 0
+    bool startTicksKnown = false;
 };
 
 // The files demoStartup reads from the data directory.
@@ -54,6 +57,20 @@ void reportFailure(const std::string& error) {
 
 void reportUnreached(uint32_t framesRun);
 
+// --record: the machine's input from the start of the program on.
+void startScript(uint32_t startTicks) {
+    if (!run.options->recordPath.empty()) {
+        common::recordStart(startTicks);
+    }
+}
+
+void finishScript() {
+    std::string error;
+    if (common::recording() && !common::recordFinish(run.options->recordPath, error)) {
+        reportFailure(error);
+    }
+}
+
 // Run by the host when the program ends itself (a fatal exit): the GIF is
 // closed properly with what it has, the files never reached are named, and
 // the exit status says when any file the user asked for is missing.
@@ -62,6 +79,7 @@ void finishRecording() {
     if (!common::gifFinish(pc::clock.nanos, error)) {
         reportFailure(error);
     }
+    finishScript();
     reportUnreached(run.framesDone);
     if (run.writeFailed) {
         common::noteUnwrittenFiles();
@@ -98,6 +116,9 @@ bool checkOutputs(const AppOptions& o) {
     }
     for (const FrameFile& f : o.dumps) {
         outputs.push_back({"--dump " + std::to_string(f.frame) + ":" + f.path, f.path});
+    }
+    if (!o.recordPath.empty()) {
+        outputs.push_back({"--record " + o.recordPath, o.recordPath});
     }
     if (!o.gifPath.empty()) {
         outputs.push_back({"--gif " + o.gifPath, o.gifPath});
@@ -141,10 +162,14 @@ bool prepare(const AppOptions& o) {
     std::string error;
     run = RunState{};
     run.options = &o;
-    if (!o.inputPath.empty() && !headless::loadScript(o.inputPath, run.events, error)) {
+    int64_t scriptTicks = -1;
+    if (!o.inputPath.empty() && !headless::loadScript(o.inputPath, run.events, error, &scriptTicks)) {
         std::fprintf(stderr, "softbody: %s\n", error.c_str());
         return false;
     }
+    // The command line's --start-ticks wins over a recording's own.
+    run.startTicksKnown = o.startTicksGiven || scriptTicks >= 0;
+    run.startTicks = o.startTicksGiven ? o.startTicks : scriptTicks >= 0 ? static_cast<uint32_t>(scriptTicks) : 0;
     std::error_code ec;
     if (!std::filesystem::is_directory(o.dataDir, ec)) {
         std::fprintf(stderr, "softbody: --data %s: not a directory\n", o.dataDir.c_str());
@@ -246,6 +271,7 @@ int endRun(uint32_t framesRun) {
     demoShutdown();
     common::setFinisher(nullptr);
     reportUnreached(framesRun);
+    finishScript();
     // Script events for frames the run never reached: said, not an error
     // (a script may well be longer than the run asked for).
     const headless::LateEvents late = headless::eventsAfter(run.events, framesRun);
@@ -268,7 +294,8 @@ int runHeadless(const AppOptions& o) {
     if (!enterRun(o)) {
         return 2;
     }
-    headless::start(o.startTicks);
+    headless::start(run.startTicks);
+    startScript(run.startTicks);
     startProgram();
     uint32_t frame = 0;
     pressEscAfter(frame);
@@ -277,7 +304,9 @@ int runHeadless(const AppOptions& o) {
         headless::advanceTo(frameSlotNanos(frame, o.fps));
         deliverEventsOf(frame);
         pc::serviceInterrupts();
-        if (!demoRunning()) {
+        const bool stop = !demoRunning();
+        common::recordInputOf(frame);
+        if (stop) {
             break;
         }
         demoFrame();
@@ -306,7 +335,10 @@ void restartInWindow(const AppOptions& o) {
     }
     demoReset();
     pc::resetMachine();
-    sdlfront::startClock(o.startTicksGiven ? o.startTicks : sdlfront::ticksSinceMidnight());
+    const uint32_t ticks = run.startTicksKnown ? run.startTicks : sdlfront::ticksSinceMidnight();
+    sdlfront::startClock(ticks);
+    // A recording holds one boot: the session from this start on.
+    startScript(ticks);
     startProgram();
     sdlfront::startPacing(o.fps);
 }
@@ -359,7 +391,9 @@ int runWindow(const AppOptions& o) {
         return 2;
     }
     pc::resetMachine();
-    sdlfront::startClock(o.startTicksGiven ? o.startTicks : sdlfront::ticksSinceMidnight());
+    const uint32_t ticks = run.startTicksKnown ? run.startTicks : sdlfront::ticksSinceMidnight();
+    sdlfront::startClock(ticks);
+    startScript(ticks);
     startProgram();
     sdlfront::captureMouse(true);
     sdlfront::startPacing(o.fps);
@@ -382,7 +416,9 @@ int runWindow(const AppOptions& o) {
         deliverEventsOf(frame);
         pc::serviceInterrupts();
         stopWhenAsked();
-        if (run.stopping || sdlfront::quitRequested() || !demoRunning()) {
+        const bool stop = run.stopping || sdlfront::quitRequested() || !demoRunning();
+        common::recordInputOf(frame);
+        if (stop) {
             break;
         }
         demoFrame();

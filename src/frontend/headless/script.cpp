@@ -86,6 +86,12 @@ bool keyFromName(const std::string& given, KeyName& key) {
         key = {code, false};
         return true;
     }
+    // Any grey key by its make code: what a recording writes for a grey key
+    // with no name of its own.
+    if (name.rfind("grey_", 0) == 0 && parseHexByte(name.substr(5), code) && code < 0x80) {
+        key = {code, true};
+        return true;
+    }
     return false;
 }
 
@@ -168,8 +174,13 @@ bool parseScriptLine(const std::string& text, InputEvent& event, bool& hasEvent,
     return true;
 }
 
-bool loadScript(const std::string& path, std::vector<InputEvent>& events, std::string& error) {
+bool loadScript(const std::string& path, std::vector<InputEvent>& events, std::string& error,
+                int64_t* startTicks) {
     events.clear();
+    if (startTicks != nullptr) {
+        *startTicks = -1;
+    }
+    bool firstLine = true;
     std::string bytes;
     InputCheck check;
     if (!readInputFile(path, SCRIPT_MAX_BYTES, bytes, check)) {
@@ -212,6 +223,26 @@ bool loadScript(const std::string& path, std::vector<InputEvent>& events, std::s
             continue;
         }
         const std::string text(line);
+        // A recording opens with the BIOS count it started at.
+        if (firstLine && startTicks != nullptr) {
+            firstLine = false;
+            std::istringstream words(text);
+            std::string keyword;
+            std::string value;
+            std::string extra;
+            words >> keyword;
+            if (keyword == "start-ticks") {
+                uint64_t ticks = 0;
+                if (!(words >> value) || (words >> extra && extra[0] != '#') || !parseUnsigned(value, UINT32_MAX, ticks)) {
+                    error = path + ":" + std::to_string(lineNumber) + ": start-ticks needs a whole number from 0 to " +
+                            std::to_string(UINT32_MAX) + ": " + text;
+                    return false;
+                }
+                *startTicks = static_cast<int64_t>(ticks);
+                continue;
+            }
+        }
+        firstLine = false;
         InputEvent e;
         bool hasEvent = false;
         std::string fault;

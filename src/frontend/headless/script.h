@@ -74,7 +74,11 @@ bool parseScriptLine(const std::string& text, InputEvent& event, bool& hasEvent,
 // longer than SCRIPT_LINE_MAX_BYTES ("FILE:LINE: the line is longer than
 // 4096 bytes") and a NUL byte ("FILE:LINE: a NUL byte at column C: the
 // text before it").
-bool loadScript(const std::string& path, std::vector<InputEvent>& events, std::string& error);
+// A first line "start-ticks N" (as a recording has) gives the BIOS count the
+// run started at: *startTicks is N, or -1 without such a line.  Read only
+// when startTicks is given; otherwise the line is a fault like any other.
+bool loadScript(const std::string& path, std::vector<InputEvent>& events, std::string& error,
+                int64_t* startTicks = nullptr);
 
 // The events a run never delivered: those for frames after the frame at
 // whose Esc test it ended.
