@@ -4,10 +4,16 @@
 // colours under it, and shows the frame in a window, or writes it to a PNG.
 //
 //   picture_example [--headless] [--screenshot FILE.png] PICTURE.pcx
+//   picture_example --help | --version
+//
+// The picture must be a 320x200 PCX of 8 bits per pixel in one plane: any
+// other file is refused, before anything is drawn, with one line naming it
+// and what is wrong, and exit status 2.
 //
 // In the window, Esc or closing the window ends it.  The blend table takes
 // a moment to build; Esc during the build ends the program at once, as the
 // toolkit's builder does.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,21 +35,105 @@
 #ifdef PICTURE_EXAMPLE_WINDOW
 #include "frontend/sdl/host_either/host_either.h"
 #include "frontend/sdl/sdl_front.h"
+
+#include <SDL.h>
+#endif
+
+#ifndef PICTURE_EXAMPLE_VERSION
+#define PICTURE_EXAMPLE_VERSION "unknown"
 #endif
 
 namespace {
 
+constexpr const char* NAME = "picture_example";
+
 #ifdef PICTURE_EXAMPLE_WINDOW
 // The host operations follow this flag (softkit::host_either).
 bool& windowMode = sdlfront::hostInWindow;
+
+// The front end's own lines begin with its name; ours take this program's.
+std::string ownName(std::string line) {
+    const std::string front = "softbody: ";
+    if (line.rfind(front, 0) == 0) {
+        line.erase(0, front.size());
+    }
+    return line;
+}
+
+// The front end titles the window "softbody ..." whenever its state
+// changes; the title is made this program's again after each poll.
+void retitle() {
+    SDL_Window* w = SDL_GetWindowFromID(sdlfront::windowId());
+    if (w == nullptr) {
+        return;
+    }
+    const std::string title = SDL_GetWindowTitle(w);
+    const std::string front = "softbody";
+    if (title.rfind(front, 0) == 0) {
+        SDL_SetWindowTitle(w, (NAME + title.substr(front.size())).c_str());
+    }
+}
 #endif
 
+constexpr const char* USAGE = "usage: picture_example [--headless] [--screenshot FILE.png] PICTURE.pcx\n";
+
 [[noreturn]] void usage(const char* problem) {
-    if (problem != nullptr) {
-        std::fprintf(stderr, "picture_example: %s\n", problem);
-    }
-    std::fprintf(stderr, "usage: picture_example [--headless] [--screenshot FILE.png] PICTURE.pcx\n");
+    std::fprintf(stderr, "%s: %s\n", NAME, problem);
+    std::fputs(USAGE, stderr);
     std::exit(2);
+}
+
+[[noreturn]] void help() {
+    std::fputs(USAGE, stdout);
+    std::fputs("\n"
+               "Shows a 320x200 8-bit PCX picture with the toolkit's primitives and a\n"
+               "strip of blend-table colours drawn over it, in a window until Esc.\n"
+               "\n"
+               "  --headless           no window: draw the frame once and end\n"
+               "  --screenshot FILE    with --headless, write the frame to FILE as a PNG\n"
+               "  --help, -h           this text\n"
+               "  --version, -V        the program's name and version\n"
+               "\n"
+               "Exit status: 0 done, 1 the run failed, 2 bad arguments or a picture\n"
+               "that is not a 320x200 8-bit PCX.\n",
+               stdout);
+    std::exit(0);
+}
+
+// What is wrong with the file as a picture for this program (the first
+// fault found), or "" when its header is that of a 320x200 PCX of 8 bits per
+// pixel in one plane.  The toolkit's loader checks none of this.
+std::string pictureFault(std::FILE* f) {
+    uint8_t h[PCX_HEADER_BYTES];
+    const size_t got = std::fread(h, 1, sizeof h, f);
+    if (std::ferror(f) != 0) {
+        return "cannot be read";
+    }
+    if (got == 0) {
+        return "not a PCX file (it is empty)";
+    }
+    if (h[0] != 10) {
+        return "not a PCX file (no PCX mark at its start)";
+    }
+    if (got < sizeof h) {
+        return "not a PCX file (shorter than a PCX header)";
+    }
+    if (h[2] != 1) {
+        return "a PCX without run-length encoding (encoding " + std::to_string(h[2]) + ")";
+    }
+    const int bits = h[3];
+    const int planes = h[65];
+    if (bits != 8 || planes != 1) {
+        return "a PCX of " + std::to_string(bits) + " bit(s) per pixel in " + std::to_string(planes) +
+               " plane(s), not 8 bits in one";
+    }
+    auto word = [&](int at) { return static_cast<int>(h[at] | (h[at + 1] << 8)); };
+    const int width = word(8) - word(4) + 1;
+    const int height = word(10) - word(6) + 1;
+    if (width != 320 || height != 200) {
+        return "a " + std::to_string(width) + "x" + std::to_string(height) + " PCX, not 320x200";
+    }
+    return "";
 }
 
 int16_t colourOf(uint8_t red, uint8_t green, uint8_t blue) { return nearestColour(RGB{red, green, blue}); }
@@ -132,7 +222,10 @@ int main(int argc, char** argv) {
             }
             screenshot = argv[++i];
         } else if (arg == "--help" || arg == "-h") {
-            usage(nullptr);
+            help();
+        } else if (arg == "--version" || arg == "-V") {
+            std::printf("%s %s\n", NAME, PICTURE_EXAMPLE_VERSION);
+            return 0;
         } else if (!arg.empty() && arg[0] == '-') {
             usage(("unknown option " + arg).c_str());
         } else if (picturePath.empty()) {
@@ -163,16 +256,19 @@ int main(int argc, char** argv) {
     }
     common::removeTemporariesOnSignals();
     // Only a regular file is opened: a FIFO named as the picture would
-    // block the open, and the loader takes nothing else.
+    // block the open, and the loader takes nothing else.  Its header is read
+    // here, since the loader takes any file at all.
     InputCheck check;
-    if (std::FILE* f = openInputFile(picturePath, check)) {
-        std::fclose(f);
-    } else if (check.fault == InputFault::NotRegular) {
+    std::FILE* f = openInputFile(picturePath, check);
+    if (f == nullptr) {
         std::fprintf(stderr, "picture_example: %s\n", describeInputFault(picturePath, check, 0).c_str());
-        return 1;
-    } else {
-        std::fprintf(stderr, "picture_example: cannot open %s\n", picturePath.c_str());
-        return 1;
+        return 2;
+    }
+    const std::string fault = pictureFault(f);
+    std::fclose(f);
+    if (!fault.empty()) {
+        std::fprintf(stderr, "picture_example: %s: %s\n", picturePath.c_str(), fault.c_str());
+        return 2;
     }
 
     headless::start(0);
@@ -180,10 +276,11 @@ int main(int argc, char** argv) {
     if (!headlessRun) {
         std::string error;
         if (!sdlfront::open(sdlfront::WindowConfig{}, error)) {
-            std::fprintf(stderr, "picture_example: %s\n", error.c_str());
+            std::fprintf(stderr, "picture_example: %s\n", ownName(error).c_str());
             return 2;
         }
         windowMode = true;
+        retitle();
         sdlfront::startClock(sdlfront::ticksSinceMidnight());
     }
 #endif
@@ -210,6 +307,7 @@ int main(int argc, char** argv) {
         sdlfront::startPacing(30);
         for (;;) {
             pc::poll();
+            retitle();
             if (sdlfront::quitRequested() || keyDown[KEY_ESC] != 0) {
                 break;
             }

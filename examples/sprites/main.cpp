@@ -2,6 +2,7 @@
 //
 //   sprites_example [--headless] [--frames N] [--screenshot FILE.png]
 //                   [--bank FILE] [--save-bank FILE]
+//   sprites_example --help | --version
 //
 // The bank is built here (a ball, an arrow, a letter F and a ring) unless
 // --bank names a bank file to load; --save-bank writes the bank used.  In
@@ -29,6 +30,7 @@
 #include "input/keyboard.h"
 #include "palette/palette.h"
 #include "platform/host.h"
+#include "platform/pc.h"
 #include "sprites/bank.h"
 #include "sprites/blit.h"
 #include "sprites/transform.h"
@@ -37,13 +39,44 @@
 #ifdef SPRITES_EXAMPLE_WINDOW
 #include "frontend/sdl/host_either/host_either.h"
 #include "frontend/sdl/sdl_front.h"
+
+#include <SDL.h>
+#endif
+
+#ifndef SPRITES_EXAMPLE_VERSION
+#define SPRITES_EXAMPLE_VERSION "unknown"
 #endif
 
 namespace {
 
+constexpr const char* NAME = "sprites_example";
+
 #ifdef SPRITES_EXAMPLE_WINDOW
 // The host operations follow this flag (softkit::host_either).
 bool& windowMode = sdlfront::hostInWindow;
+
+// The front end's own lines begin with its name; ours take this program's.
+std::string ownName(std::string line) {
+    const std::string front = "softbody: ";
+    if (line.rfind(front, 0) == 0) {
+        line.erase(0, front.size());
+    }
+    return line;
+}
+
+// The front end titles the window "softbody ..." whenever its state
+// changes; the title is made this program's again after each poll.
+void retitle() {
+    SDL_Window* w = SDL_GetWindowFromID(sdlfront::windowId());
+    if (w == nullptr) {
+        return;
+    }
+    const std::string title = SDL_GetWindowTitle(w);
+    const std::string front = "softbody";
+    if (title.rfind(front, 0) == 0) {
+        SDL_SetWindowTitle(w, (NAME + title.substr(front.size())).c_str());
+    }
+}
 #endif
 
 // One frame of a headless run: a 70 Hz refresh of virtual time.
@@ -228,12 +261,34 @@ void drawFrame(uint32_t t) {
     setClipRect(0, 0, 319, 199);
 }
 
+constexpr const char* USAGE =
+    "usage: sprites_example [--headless] [--frames N] [--screenshot FILE.png] [--bank FILE] "
+    "[--save-bank FILE]\n";
+
 [[noreturn]] void usage(const char* why) {
-    std::fprintf(stderr, "sprites_example: %s\n", why);
-    std::fprintf(stderr,
-                 "usage: sprites_example [--headless] [--frames N] [--screenshot FILE.png] [--bank FILE] "
-                 "[--save-bank FILE]\n");
+    std::fprintf(stderr, "%s: %s\n", NAME, why);
+    std::fputs(USAGE, stderr);
     std::exit(2);
+}
+
+[[noreturn]] void help() {
+    std::fputs(USAGE, stdout);
+    std::fputs("\n"
+               "Draws a bank of sprites every way the toolkit can: placed, remapped,\n"
+               "scaled, turned, mirrored and clipped.  In a window they move until Esc.\n"
+               "\n"
+               "  --headless           no window: run N frames on the virtual clock and end\n"
+               "  --frames N           the frames of a headless run, 1 to 1000000 (60)\n"
+               "  --screenshot FILE    with --headless, write the last frame to FILE as a PNG\n"
+               "  --bank FILE          draw the bmaps of a bank file instead of the built ones\n"
+               "  --save-bank FILE     write the bank drawn to FILE\n"
+               "  --help, -h           this text\n"
+               "  --version, -V        the program's name and version\n"
+               "\n"
+               "Exit status: 0 done, 1 the bank could not be loaded or saved, 2 bad\n"
+               "arguments, a bank of too few bmaps or a screenshot not written.\n",
+               stdout);
+    std::exit(0);
 }
 
 }  // namespace
@@ -250,7 +305,12 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) usage((arg + " needs a value").c_str());
             return argv[++i];
         };
-        if (arg == "--headless") {
+        if (arg == "--help" || arg == "-h") {
+            help();
+        } else if (arg == "--version" || arg == "-V") {
+            std::printf("%s %s\n", NAME, SPRITES_EXAMPLE_VERSION);
+            return 0;
+        } else if (arg == "--headless") {
             headlessRun = true;
         } else if (arg == "--frames") {
             char* end = nullptr;
@@ -300,10 +360,11 @@ int main(int argc, char** argv) {
     if (!headlessRun) {
         std::string error;
         if (!sdlfront::open(sdlfront::WindowConfig{}, error)) {
-            std::fprintf(stderr, "sprites_example: %s\n", error.c_str());
+            std::fprintf(stderr, "sprites_example: %s\n", ownName(error).c_str());
             return 2;
         }
         windowMode = true;
+        retitle();
         sdlfront::startClock(0);
     }
 #endif
@@ -341,12 +402,18 @@ int main(int argc, char** argv) {
 #ifdef SPRITES_EXAMPLE_WINDOW
     if (windowMode) {
         sdlfront::startPacing(70);
-        while (sdlfront::pumpEvents(), !sdlfront::quitRequested() && keyDown[KEY_ESC] == 0) {
+        // pc::poll moves the clock on, takes the window's events and raises
+        // interrupt 9 for the keys, so that Esc reaches the key table.
+        for (;;) {
+            pc::poll();
+            retitle();
+            if (sdlfront::quitRequested() || keyDown[KEY_ESC] != 0) {
+                break;
+            }
             drawFrame(t++);
             presentFrame();
             sdlfront::present();
             sdlfront::waitForNextFrame();
-            sdlfront::updateClock();
         }
         stopGraphics();
         sdlfront::close();
