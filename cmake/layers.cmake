@@ -29,9 +29,13 @@ set(SOFTKIT_USES_driver platform util input sim display palette sprites)
 # Front ends may use every toolkit folder; among themselves, these.
 # (frontend/sdl holds host_either, the host of programs that run in the
 # window or headless, hence its use of frontend/headless.)
-set(SOFTKIT_FRONTEND_FOLDERS frontend/common frontend/headless frontend/host_headless frontend/sdl frontend/app)
+set(SOFTKIT_FRONTEND_FOLDERS frontend/common frontend/headless frontend/host_headless frontend/sdl frontend/app
+  frontend/web)
 set(SOFTKIT_USES_frontend/common "")
 set(SOFTKIT_USES_frontend/headless frontend/common)
 set(SOFTKIT_USES_frontend/host_headless frontend/headless)
 set(SOFTKIT_USES_frontend/sdl frontend/common frontend/headless)
 set(SOFTKIT_USES_frontend/app driver frontend/common frontend/headless frontend/sdl)
+# web: the web page's module (the WebAssembly build), the headless host's
+# clock and scripts driven one frame per call from the page.
+set(SOFTKIT_USES_frontend/web driver frontend/common frontend/headless)

@@ -63,12 +63,19 @@ void releaseSlot(int& slot) {
 uint64_t nameBits() {
     static std::mt19937_64 generator = [] {
         uint64_t seed = 0;
+#if defined(__wasi__)
+        // The WebAssembly build has no exceptions (its libc++ is built
+        // without them): a device that cannot be read ends the program.
+        std::random_device device;
+        seed = (static_cast<uint64_t>(device()) << 32) ^ device();
+#else
         try {
             std::random_device device;
             seed = (static_cast<uint64_t>(device()) << 32) ^ device();
         } catch (...) {
             // No entropy source: the clock and an address below still differ.
         }
+#endif
         seed ^= reinterpret_cast<uintptr_t>(&seed);
         return std::mt19937_64(seed);
     }();

@@ -20,6 +20,10 @@ bool unwrittenFiles = false;
 
 volatile std::sig_atomic_t stopSignalSeen = 0;
 
+// WASI has no sigaction (the web page's module): no signal can stop a run
+// or end the process there, so none is caught.
+#if !defined(__wasi__)
+
 // The disposition each signal had before ours, restored before the signal
 // is raised again (the default, or a sanitizer's own handler).
 struct sigaction previous[NSIG];
@@ -99,6 +103,8 @@ void takeTerminating() {
     ignore(SIGXFSZ);
 }
 
+#endif  // !defined(__wasi__)
+
 }  // namespace
 
 void setFinisher(Finisher f) { finisher = f; }
@@ -115,6 +121,14 @@ void finishAndExit(int status) {
     std::fflush(stdout);
     std::exit(status == 0 && unwrittenFiles ? 1 : status);
 }
+
+#if defined(__wasi__)
+
+void catchStopSignals(bool) { stopSignalSeen = 0; }
+
+void removeTemporariesOnSignals() {}
+
+#else
 
 void catchStopSignals(bool withInterrupt) {
     stopSignalSeen = 0;
@@ -133,6 +147,8 @@ void removeTemporariesOnSignals() {
     }
     takeTerminating();
 }
+
+#endif  // defined(__wasi__)
 
 int stopSignal() { return stopSignalSeen; }
 

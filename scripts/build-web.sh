@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the web page: installs what is missing (scripts/packages-web.txt),
+# builds the wasm preset (clang-14 for wasm32-wasi) into OUT (default
+# build-web/), and puts a static site in OUT/site/: index.html, the page's
+# scripts and style, softbody-web.wasm and the demo's data files.
+#   bash scripts/build-web.sh [OUT]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-build-web}
+bash scripts/ensure-packages.sh scripts/packages-web.txt
+cmake --preset wasm -B "$out" >/dev/null
+cmake --build "$out" -j"$(nproc)"
+
+site=$out/site
+rm -rf "$site"
+mkdir -p "$site/data"
+cp web/index.html web/style.css web/softbody.js web/wasi.js web/keymap.js web/png.js "$site/"
+cp "$out/softbody-web.wasm" "$site/"
+cp data/cubeh.ent data/flagpole.ent data/world.dat data/da.PAL "$site/data/"
+echo "build-web: $site/ ($(stat -c %s "$site/softbody-web.wasm") bytes of module)"

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The web page's checks: the module under Node's own WASI and the page in
+# Debian's Chromium (headless, driven by playwright-core as pinned in
+# tests/web/package-lock.json), each held to the native headless run built
+# with the default preset: dumps byte for byte, pixels exactly, the
+# program's text; then pacing, the mouse, the keyboard and the ends of a run
+# in the page.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/ensure-packages.sh scripts/packages.txt scripts/packages-web.txt
+command -v npm >/dev/null || {
+  echo "web-check: npm is missing (Debian: sudo apt-get install npm)"
+  exit 1
+}
+
+cmake --preset default >/dev/null
+cmake --build --preset default -j"$(nproc)" --target softbody
+bash scripts/build-web.sh build-web
+
+module=build-web/site/softbody-web.wasm
+target=$((150 * 1024))
+size=$(stat -c %s "$module")
+echo "web-check: $module is $size bytes (target $target)"
+if [ "$size" -gt "$target" ]; then
+  echo "web-check: warning: the module is over its size target"
+fi
+
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+export SOFTBODY_EXE=$PWD/build/softbody
+export SOFTBODY_SITE=$PWD/build-web/site
+export SOFTBODY_DATA=$PWD/data
+export SOFTBODY_CHROMIUM=/usr/bin/chromium
+
+echo "--- the module under node:wasi against the native run"
+(cd tests/web && node --no-warnings --test wasi_check.test.mjs)
+echo "--- the page in Chromium"
+(cd tests/web && node --test --test-concurrency=1 page.test.mjs)

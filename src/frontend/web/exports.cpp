@@ -1,0 +1,86 @@
+// What the page calls: the module's exports, by name, and nothing else
+// (with the memory and the reactor's _initialize).
+//
+// Text crosses through linear memory: the page writes into the buffer that
+// sb_buffer returns and passes its length; a text the module gives back
+// stays at the returned address, sb_result_length() bytes, until the next
+// call that gives one.
+#include <cstdint>
+#include <string>
+
+#include "driver/camera.h"
+#include "frontend/common/state_dump.h"
+#include "frontend/web/web_run.h"
+#include "platform/devices.h"
+
+#define SB_EXPORT(name) extern "C" __attribute__((export_name(name)))
+
+namespace {
+
+std::string inputBuffer;
+std::string result;
+uint8_t rgba[pc::FRAME_BYTES * 4];
+
+const char* giveBack(std::string text) {
+    result = std::move(text);
+    return result.c_str();
+}
+
+}  // namespace
+
+// Power-on with the BIOS count at startTicks, and the program's start-up.
+SB_EXPORT("sb_start") void sbStart(uint32_t startTicks) { webfront::start(startTicks); }
+
+// One frame: 1 when it ran, 0 once the program has ended.
+SB_EXPORT("sb_step") int32_t sbStep() { return webfront::step() ? 1 : 0; }
+
+SB_EXPORT("sb_running") int32_t sbRunning() { return webfront::running() ? 1 : 0; }
+
+SB_EXPORT("sb_frames") uint32_t sbFrames() { return webfront::framesRun(); }
+
+// A set-1 byte from the keyboard; mouse motion in mickeys; the buttons.
+SB_EXPORT("sb_key") void sbKey(uint32_t byte) { webfront::keyByte(static_cast<uint8_t>(byte)); }
+
+SB_EXPORT("sb_mouse") void sbMouse(int32_t dx, int32_t dy) { webfront::mouseMotion(dx, dy); }
+
+SB_EXPORT("sb_buttons") void sbButtons(uint32_t mask) { webfront::mouseButtons(static_cast<uint16_t>(mask & 7)); }
+
+// Room for size bytes of text from the page.
+SB_EXPORT("sb_buffer") char* sbBuffer(uint32_t size) {
+    inputBuffer.assign(size, '\0');
+    return inputBuffer.data();
+}
+
+// The first size bytes of the buffer as input script lines: the number of
+// events queued, or -1 with the fault as the result text.
+SB_EXPORT("sb_input") int32_t sbInput(uint32_t size) {
+    std::string error;
+    const long n = webfront::queueScript(inputBuffer.substr(0, size), error);
+    if (n < 0) {
+        giveBack(error);
+        return -1;
+    }
+    return static_cast<int32_t>(n);
+}
+
+// The state dump of the frame just run, as `softbody --dump` writes it.
+SB_EXPORT("sb_dump") const char* sbDump() { return giveBack(common::formatStateDump(Camera)); }
+
+// The text the last call that gives one gave: its address and length.
+SB_EXPORT("sb_result") const char* sbResult() { return result.c_str(); }
+
+SB_EXPORT("sb_result_length") uint32_t sbResultLength() { return static_cast<uint32_t>(result.size()); }
+
+// The frame through the DAC: 320 x 200 RGBA.
+SB_EXPORT("sb_pixels") const uint8_t* sbPixels() {
+    webfront::renderRgba(rgba);
+    return rgba;
+}
+
+// For a paletted picture: the frame memory (64000 bytes), the DAC (256
+// entries of three 6-bit components) and the pixel mask.
+SB_EXPORT("sb_frame_memory") const uint8_t* sbFrameMemory() { return pc::vga.frame; }
+
+SB_EXPORT("sb_dac") const uint8_t* sbDac() { return &pc::vga.dac[0][0]; }
+
+SB_EXPORT("sb_pixel_mask") uint32_t sbPixelMask() { return pc::vga.pixelMask; }

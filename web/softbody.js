@@ -1,0 +1,507 @@
+// The page: softbody-web.wasm driven one frame at a time on the virtual
+// clock of the headless run (frame k at k / 70 seconds), paced to 70 frames
+// a second of real time; the keyboard as set-1 bytes, the captured mouse as
+// mickeys, the frame drawn through the DAC, and the program's text on an
+// 80x25 text screen.  window.softbody is the automation interface (see
+// README.md: "The web page").
+
+import { createWasi, ExitStatus } from './wasi.js';
+import { keyBytes } from './keymap.js';
+import { encodePalettedPng } from './png.js';
+
+const WIDTH = 320;
+const HEIGHT = 200;
+const FPS = 70;
+const FRAME_MS = 1000 / FPS;
+// After a stall (a slow frame, a busy machine) at most this many frames
+// run at once; a hidden tab runs none and starts afresh on its return.
+const MAX_CATCH_UP = 8;
+const DATA_FILES = ['cubeh.ent', 'flagpole.ent', 'world.dat', 'da.PAL'];
+const TICKS_PER_DAY = 0x1800b0;
+const SCRIPT_MAX_BYTES = 16 << 20;  // as frontend/headless/script.h
+
+const params = new URLSearchParams(location.search);
+const manual = params.has('manual');
+
+const el = {
+  screen: document.getElementById('screen'),
+  canvas: document.getElementById('frame'),
+  hint: document.getElementById('hint'),
+  text: document.getElementById('text'),
+  status: document.getElementById('status'),
+  restart: document.getElementById('restart'),
+  screenshot: document.getElementById('screenshot'),
+  aspect: document.getElementById('aspect'),
+  fullscreen: document.getElementById('fullscreen'),
+};
+const ctx = el.canvas.getContext('2d');
+
+let wasmModule = null;
+let files = null;
+let startTicks = null;  // from the address; null: midnight ticks (live) or 0 (manual)
+let run = null;  // the current instance and what is known of its run
+let printed = '';
+let decoders = {};
+let textShown = 0;
+let screenshots = 0;
+let aspect = false;
+
+// --- the run ---------------------------------------------------------------------
+
+function parseStartTicks() {
+  const value = params.get('start-ticks');
+  if (value === null) return null;
+  if (!/^[0-9]{1,10}$/.test(value) || Number(value) > 0xffffffff) {
+    throw new Error(`start-ticks=${value}: expected a whole number from 0 to 4294967295`);
+  }
+  return Number(value);
+}
+
+// The BIOS count at this moment of the local day, 1193182 / 65536 ticks a
+// second, as the window's clock starts it.
+function ticksSinceMidnight() {
+  const now = new Date();
+  const seconds = now.getHours() * 3600 + now.getMinutes() * 60 + Math.min(now.getSeconds(), 59);
+  const nanos = BigInt(seconds) * 1000000000n + BigInt(now.getMilliseconds()) * 1000000n;
+  return Number(((nanos * 1193182n) / (65536n * 1000000000n)) % BigInt(TICKS_PER_DAY));
+}
+
+function output(fd, bytes) {
+  printed += decoders[fd].decode(bytes, { stream: true });
+}
+
+function startRun() {
+  printed = '';
+  textShown = -1;
+  decoders = { 1: new TextDecoder(), 2: new TextDecoder() };
+  resetInput();
+  ctx.clearRect(0, 0, WIDTH, HEIGHT);
+  const wasi = createWasi({ files, output });
+  const instance = new WebAssembly.Instance(wasmModule, wasi.imports);
+  wasi.setMemory(instance.exports.memory);
+  run = { ex: instance.exports, alive: true, running: true, exitStatus: null, frames: 0 };
+  const ticks = startTicks ?? (manual ? 0 : ticksSinceMidnight());
+  enter(() => {
+    run.ex._initialize();
+    run.ex.sb_start(ticks);
+  });
+  draw();
+  showText();
+  showState();
+}
+
+// Every call into the module goes through here.  The program's end through
+// the platform's exit arrives as ExitStatus thrown by proc_exit: the
+// instance is finished with.  Anything else thrown is a fault in the
+// module (a trap), and ends the instance too.
+function enter(call) {
+  if (run === null || !run.alive) return undefined;
+  try {
+    return call();
+  } catch (e) {
+    run.alive = false;
+    run.running = false;
+    releaseInput();
+    if (e instanceof ExitStatus) {
+      run.exitStatus = e.code;
+      showText();
+      showState();
+      return undefined;
+    }
+    printed += `\n[the module stopped: ${e}]\n`;
+    showText();
+    showState();
+    throw e;
+  }
+}
+
+// Runs up to n frames; the number run (fewer once the program has ended).
+function stepFrames(n) {
+  let ran = 0;
+  while (ran < n && run !== null && run.running) {
+    const result = enter(() => {
+      deliverInput();
+      return run.ex.sb_step();
+    });
+    if (result !== 1) {
+      if (run.alive) {
+        // Esc was down at the frame's test: shutdown has run.
+        run.running = false;
+        run.exitStatus = 0;
+        releaseInput();
+      }
+      break;
+    }
+    run.frames++;
+    ran++;
+  }
+  // Once the program has ended the screen is in text mode: the picture
+  // keeps the last frame it presented.
+  if (ran > 0) draw();
+  showText();
+  showState();
+  return ran;
+}
+
+function requireInstance(what) {
+  if (run === null) throw new Error(`softbody.${what}: the module is not loaded`);
+  if (!run.alive) throw new Error(`softbody.${what}: the program ended through its exit (status ${run.exitStatus})`);
+}
+
+function resultText(ptr) {
+  const length = run.ex.sb_result_length();
+  return new TextDecoder().decode(new Uint8Array(run.ex.memory.buffer, ptr, length).slice());
+}
+
+function queueInput(text) {
+  requireInstance('input');
+  const bytes = new TextEncoder().encode(String(text));
+  if (bytes.length > SCRIPT_MAX_BYTES) {
+    throw new Error(`input: too large (${bytes.length} bytes, at most ${SCRIPT_MAX_BYTES})`);
+  }
+  const count = enter(() => {
+    const ptr = run.ex.sb_buffer(bytes.length);
+    new Uint8Array(run.ex.memory.buffer, ptr, bytes.length).set(bytes);
+    return run.ex.sb_input(bytes.length);
+  });
+  if (count === undefined) throw new Error('softbody.input: the program ended');
+  if (count < 0) throw new Error(resultText(run.ex.sb_result()));
+  return count;
+}
+
+function stateDump() {
+  requireInstance('dump');
+  return resultText(enter(() => run.ex.sb_dump()));
+}
+
+function framePixels() {
+  requireInstance('pixels');
+  const ptr = enter(() => run.ex.sb_pixels());
+  return new Uint8Array(run.ex.memory.buffer, ptr, WIDTH * HEIGHT * 4).slice();
+}
+
+async function framePng() {
+  requireInstance('screenshot');
+  const memory = run.ex.memory.buffer;
+  const frame = new Uint8Array(memory, run.ex.sb_frame_memory(), WIDTH * HEIGHT).slice();
+  const dac = new Uint8Array(memory, run.ex.sb_dac(), 768).slice();
+  return encodePalettedPng(frame, dac, run.ex.sb_pixel_mask(), WIDTH, HEIGHT);
+}
+
+// --- input -----------------------------------------------------------------------
+
+// Keyboard bytes wait here for the next frame.  A release waits until a
+// frame has run since its key's press went in, so that the quickest tap
+// still reaches the program's key table; what comes after it waits too,
+// so the bytes keep their order.
+let keyQueue = [];
+let lastMakeFrame = new Map();  // code -> the frame its latest press went in before
+let held = new Set();  // codes pressed and not yet released
+let swallowed = new Set();  // presses the page kept (Alt+Enter): their releases too
+let mouseX = 0;
+let mouseY = 0;
+let buttons = 0;
+let buttonsSent = 0;
+let locked = false;
+
+function resetInput() {
+  keyQueue = [];
+  lastMakeFrame = new Map();
+  held = new Set();
+  swallowed = new Set();
+  mouseX = 0;
+  mouseY = 0;
+  buttons = 0;
+  buttonsSent = 0;
+}
+
+function deliverInput() {
+  const frame = run.frames;
+  while (keyQueue.length > 0) {
+    const key = keyQueue[0];
+    if (!key.make && lastMakeFrame.has(key.code) && frame <= lastMakeFrame.get(key.code)) break;
+    keyQueue.shift();
+    for (const b of key.bytes) run.ex.sb_key(b);
+    if (key.make) lastMakeFrame.set(key.code, frame);
+  }
+  const dx = Math.max(-32768, Math.min(32767, Math.trunc(mouseX)));
+  const dy = Math.max(-32768, Math.min(32767, Math.trunc(mouseY)));
+  if (dx !== 0 || dy !== 0) {
+    run.ex.sb_mouse(dx, dy);
+    mouseX -= dx;
+    mouseY -= dy;
+  }
+  if (buttons !== buttonsSent) {
+    run.ex.sb_buttons(buttons);
+    buttonsSent = buttons;
+  }
+}
+
+// The keys held are let go and the buttons released (the page lost the
+// keyboard, or the run ended).
+function releaseInput() {
+  for (const code of held) keyQueue.push({ code, bytes: keyBytes(code, false), make: false });
+  held.clear();
+  buttons = 0;
+  if (document.pointerLockElement === el.canvas) document.exitPointerLock();
+}
+
+// Keys the browser keeps for itself keep working: reload, fullscreen,
+// developer tools, and every Ctrl or Meta combination.
+function browserKey(e) {
+  return e.ctrlKey || e.metaKey || e.code === 'F5' || e.code === 'F11' || e.code === 'F12';
+}
+
+window.addEventListener('keydown', (e) => {
+  if (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter')) {
+    e.preventDefault();
+    if (!e.repeat) toggleFullscreen();
+    swallowed.add(e.code);
+    return;
+  }
+  if (e.code === 'Escape' && document.pointerLockElement === el.canvas) {
+    document.exitPointerLock();
+  }
+  const bytes = keyBytes(e.code, true);
+  if (bytes.length === 0 && e.code !== 'Pause') return;
+  if (!browserKey(e)) e.preventDefault();
+  if (run === null || !run.running) return;
+  if (e.repeat && e.code === 'Pause') return;  // Pause has no typematic repeat
+  keyQueue.push({ code: e.code, bytes, make: true });
+  held.add(e.code);
+});
+
+window.addEventListener('keyup', (e) => {
+  if (swallowed.delete(e.code)) {
+    e.preventDefault();
+    return;
+  }
+  if (!held.has(e.code)) return;
+  held.delete(e.code);
+  if (!browserKey(e)) e.preventDefault();
+  const bytes = keyBytes(e.code, false);
+  if (bytes.length > 0) keyQueue.push({ code: e.code, bytes, make: false });
+});
+
+window.addEventListener('blur', () => {
+  for (const code of held) keyQueue.push({ code, bytes: keyBytes(code, false), make: false });
+  held.clear();
+  swallowed.clear();
+  buttons = 0;
+});
+
+el.canvas.addEventListener('click', () => {
+  if (run !== null && run.running && document.pointerLockElement !== el.canvas) {
+    const asked = el.canvas.requestPointerLock();
+    if (asked && typeof asked.catch === 'function') asked.catch(() => {});
+  }
+});
+
+el.canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+
+document.addEventListener('pointerlockchange', () => {
+  locked = document.pointerLockElement === el.canvas;
+  if (!locked) buttons = 0;
+  showState();
+});
+
+document.addEventListener('mousemove', (e) => {
+  if (locked && run !== null && run.running) {
+    mouseX += e.movementX;
+    mouseY += e.movementY;
+  }
+});
+
+const BUTTON_BITS = [1, 4, 2];  // left, middle, right as the driver's bits 0, 2, 1
+
+document.addEventListener('mousedown', (e) => {
+  if (locked) {
+    buttons |= BUTTON_BITS[e.button] ?? 0;
+    e.preventDefault();
+  }
+});
+
+document.addEventListener('mouseup', (e) => {
+  if (locked) buttons &= ~(BUTTON_BITS[e.button] ?? 0);
+});
+
+// --- pacing --------------------------------------------------------------------------
+
+let last = null;
+let owed = 0;
+
+function animate(now) {
+  requestAnimationFrame(animate);
+  if (manual || run === null || !run.running || document.hidden) {
+    last = null;
+    return;
+  }
+  if (last === null) {
+    last = now;
+    return;
+  }
+  owed += Math.min(now - last, MAX_CATCH_UP * FRAME_MS);
+  last = now;
+  const frames = Math.floor(owed / FRAME_MS);
+  if (frames > 0) {
+    owed -= frames * FRAME_MS;
+    stepFrames(frames);
+  }
+}
+
+document.addEventListener('visibilitychange', () => {
+  last = null;
+  owed = 0;
+});
+
+// --- the screen --------------------------------------------------------------------
+
+function draw() {
+  if (run === null || !run.alive) return;
+  const ptr = enter(() => run.ex.sb_pixels());
+  if (ptr === undefined) return;
+  const pixels = new Uint8ClampedArray(run.ex.memory.buffer, ptr, WIDTH * HEIGHT * 4);
+  ctx.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0);
+}
+
+// The largest whole number of device pixels a frame pixel that fits.
+function fit() {
+  const dpr = window.devicePixelRatio || 1;
+  const height = aspect ? 240 : 200;
+  const hint = document.fullscreenElement === el.screen ? 0 : el.hint.offsetHeight + 16;
+  const availWidth = el.screen.clientWidth * dpr;
+  const availHeight = Math.max(0, el.screen.clientHeight - hint) * dpr;
+  const scale = Math.max(1, Math.floor(Math.min(availWidth / WIDTH, availHeight / height)));
+  el.canvas.style.width = `${(WIDTH * scale) / dpr}px`;
+  el.canvas.style.height = `${(height * scale) / dpr}px`;
+}
+
+function toggleFullscreen() {
+  const done = document.fullscreenElement ? document.exitFullscreen() : el.screen.requestFullscreen();
+  if (done && typeof done.catch === 'function') done.catch(() => {});
+}
+
+function showText() {
+  if (textShown === printed.length) return;
+  textShown = printed.length;
+  el.text.textContent = printed;
+  el.text.scrollTop = el.text.scrollHeight;
+}
+
+function showState() {
+  let state;
+  if (run === null) state = 'loading';
+  else if (run.running) state = `${manual ? 'manual' : 'running'} · frame ${run.frames}${locked ? ' · mouse captured (Esc releases it)' : ''}`;
+  else state = `ended after ${run.frames} frames, status ${run.exitStatus}`;
+  el.status.textContent = state;
+  const ended = run !== null && !run.running;
+  el.restart.classList.toggle('ended', ended);
+  el.canvas.classList.toggle('ended', ended);
+  el.screenshot.disabled = run === null || !run.alive;
+}
+
+el.restart.addEventListener('click', () => {
+  el.restart.blur();
+  if (wasmModule !== null) startRun();
+});
+
+el.screenshot.addEventListener('click', async () => {
+  el.screenshot.blur();
+  const png = await framePng();
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([png], { type: 'image/png' }));
+  link.download = `softbody-${String(screenshots++).padStart(4, '0')}.png`;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+});
+
+el.aspect.addEventListener('click', () => {
+  el.aspect.blur();
+  aspect = !aspect;
+  el.aspect.setAttribute('aria-pressed', String(aspect));
+  fit();
+});
+
+el.fullscreen.addEventListener('click', () => {
+  el.fullscreen.blur();
+  toggleFullscreen();
+});
+
+new ResizeObserver(fit).observe(el.screen);
+window.addEventListener('resize', fit);
+document.addEventListener('fullscreenchange', fit);
+
+// --- loading ---------------------------------------------------------------------------
+
+async function fetchData(name) {
+  try {
+    const response = await fetch(`data/${name}`);
+    // A file the site lacks stays out of the directory: the program says so.
+    return response.ok ? new Uint8Array(await response.arrayBuffer()) : null;
+  } catch {
+    return null;
+  }
+}
+
+async function load() {
+  startTicks = parseStartTicks();
+  const [binary, ...contents] = await Promise.all([
+    fetch('softbody-web.wasm').then((r) => {
+      if (!r.ok) throw new Error(`softbody-web.wasm: ${r.status} ${r.statusText}`);
+      return r.arrayBuffer();
+    }),
+    ...DATA_FILES.map(fetchData),
+  ]);
+  files = new Map();
+  DATA_FILES.forEach((name, i) => {
+    if (contents[i] !== null) files.set(name, contents[i]);
+  });
+  wasmModule = await WebAssembly.compile(binary);
+  startRun();
+  fit();
+  requestAnimationFrame(animate);
+}
+
+const ready = load().catch((e) => {
+  el.status.textContent = 'failed to load';
+  el.text.textContent = String(e);
+  console.error(e);
+  throw e;
+});
+
+window.softbody = {
+  // Settles once the module is loaded and the program has started (or
+  // ended at its start-up).
+  ready,
+  // Runs n frames now; the number run.
+  step(n = 1) {
+    requireInstance('step');
+    return stepFrames(Math.max(0, Math.floor(Number(n))));
+  },
+  // Queues input script lines (the --input format, frames from the start
+  // of the run); the number of events, or an Error with the fault.
+  input: queueInput,
+  // The state dump of the frame just run, as --dump writes it.
+  dump: stateDump,
+  // The frame through the DAC: 320 x 200 x 4 bytes, RGBA.
+  pixels: framePixels,
+  // The frame as the Screenshot button saves it: a paletted PNG's bytes.
+  screenshot: framePng,
+  // Everything the program has printed in this run.
+  text: () => printed,
+  get running() {
+    return run !== null && run.running;
+  },
+  get frames() {
+    return run === null ? 0 : run.frames;
+  },
+  // null while running; the status once the program has ended.
+  get exitStatus() {
+    return run === null ? null : run.exitStatus;
+  },
+  // A fresh instance: the program from its start again.
+  restart() {
+    if (wasmModule === null) throw new Error('softbody.restart: the module is not loaded');
+    startRun();
+  },
+};
