@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <sstream>
 #include <string_view>
 
 #include "frontend/headless/headless_host.h"
@@ -95,14 +94,24 @@ bool keyFromName(const std::string& given, KeyName& key) {
     return false;
 }
 
+// The words of a line before any '#', split on the white space a stream's
+// >> skips (by hand: a string stream would bring the whole of iostreams into
+// the web page's module).
+static std::vector<std::string> wordsOf(const std::string& text) {
+    constexpr std::string_view SPACE = " \t\n\v\f\r";
+    const std::string content = text.substr(0, text.find('#'));
+    std::vector<std::string> words;
+    for (size_t at = content.find_first_not_of(SPACE); at != std::string::npos;) {
+        const size_t end = std::min(content.find_first_of(SPACE, at), content.size());
+        words.push_back(content.substr(at, end - at));
+        at = content.find_first_not_of(SPACE, end);
+    }
+    return words;
+}
+
 bool parseScriptLine(const std::string& text, InputEvent& event, bool& hasEvent, std::string& fault) {
     hasEvent = false;
-    const std::string content = text.substr(0, text.find('#'));
-    std::istringstream in(content);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;) {
-        words.push_back(w);
-    }
+    const std::vector<std::string> words = wordsOf(text);
     if (words.empty()) {
         return true;
     }
@@ -226,14 +235,10 @@ bool loadScript(const std::string& path, std::vector<InputEvent>& events, std::s
         // A recording opens with the BIOS count it started at.
         if (firstLine && startTicks != nullptr) {
             firstLine = false;
-            std::istringstream words(text);
-            std::string keyword;
-            std::string value;
-            std::string extra;
-            words >> keyword;
-            if (keyword == "start-ticks") {
+            const std::vector<std::string> words = wordsOf(text);
+            if (!words.empty() && words[0] == "start-ticks") {
                 uint64_t ticks = 0;
-                if (!(words >> value) || (words >> extra && extra[0] != '#') || !parseUnsigned(value, UINT32_MAX, ticks)) {
+                if (words.size() != 2 || !parseUnsigned(words[1], UINT32_MAX, ticks)) {
                     error = path + ":" + std::to_string(lineNumber) + ": start-ticks needs a whole number from 0 to " +
                             std::to_string(UINT32_MAX) + ": " + text;
                     return false;
