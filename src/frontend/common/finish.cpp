@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "util/safe_file.h"
 
@@ -70,7 +71,11 @@ void onStopSignal(int sig, siginfo_t* info, void* context) {
 
 // Installs handler for sig unless the process was started with it ignored.
 void take(int sig, void (*handler)(int, siginfo_t*, void*)) {
-    struct sigaction now {};
+    // Static, not on the stack: GCC 12 at -O3 takes the copy into previous[]
+    // for a use of a dangling pointer to a local (a false
+    // -Wdangling-pointer).  take runs only at start, never in a handler.
+    static struct sigaction now;
+    now = {};
     if (::sigaction(sig, nullptr, &now) != 0 || ((now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_IGN)) {
         return;
     }
