@@ -196,7 +196,8 @@ void registerAll() {
         }
 
         // Table steps: 1920 a turn; Allegro's fixed angles: 256 a turn.
-        for (int degrees : {10, 45, 90}) {
+        // At least one angle in every octant, and the right angles 0 and 90.
+        for (int degrees : {0, 10, 45, 70, 90, 120, 160, 200, 250, 300, 340}) {
             const std::string v = "rotated/" + n + "/" + std::to_string(degrees) + "deg";
             const int16_t step = static_cast<int16_t>(degrees * 1920 / 360);
             const fixed angle = ftofix(degrees * 256.0 / 360.0);

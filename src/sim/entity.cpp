@@ -116,9 +116,3 @@ void computeCentroid(int16_t slot) {
     }
     store(sum / e->numPoints, e->centroidX, e->centroidY, e->centroidZ);
 }
-
-float vectorLength(float x, float y, float z) {
-    Extended sum = static_cast<Extended>(z) * z + static_cast<Extended>(y) * y;
-    sum += static_cast<Extended>(x) * x;
-    return static_cast<float>(sqrt(sum));
-}

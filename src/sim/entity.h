@@ -87,6 +87,13 @@ void pushEntity(int16_t slot, float fx, float fy, float fz);
 void computeTotalMass(int16_t slot);
 // The mean point position into centroidX/Y/Z.  Active slots only.
 void computeCentroid(int16_t slot);
-// sqrt(z*z + y*y + x*x), summed in that order, rounded to float.
-float vectorLength(float x, float y, float z);
+// sqrt(z*z + y*y + x*x), summed in that order, rounded to float.  Inline:
+// the solver and the wind take several lengths per spring and face, and a
+// call would pass each float through memory twice more on the way to and
+// from the coprocessor.
+inline float vectorLength(float x, float y, float z) {
+    Extended sum = static_cast<Extended>(z) * z + static_cast<Extended>(y) * y;
+    sum += static_cast<Extended>(x) * x;
+    return static_cast<float>(sqrt(sum));
+}
 inline float vectorLength(const Float3& v) { return vectorLength(v.x, v.y, v.z); }

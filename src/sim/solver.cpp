@@ -1,5 +1,8 @@
 #include "sim/solver.h"
 
+#include <cstring>
+#include <vector>
+
 #include "sim/entity.h"
 #include "sim/wind.h"
 #include "sim/world.h"
@@ -30,18 +33,20 @@ void relaxSpring(MassPoint& a, MassPoint& b, float r, float k) {
     // of s: a spring closes at most half its own error in one pass.  For
     // any stiffness of 0 or more the new length L - F stays between L and
     // (L + r) / 2, on the same side of r as L.
+    //
+    // The rule: long (r < L), F = min(F, c); short (r > L), F = max(F, c).
+    // Both products are exact in Extended (s k has at most 48 significant
+    // bits, and the gain is a power of two), so c < F for a long spring and
+    // c > F for a short one each come to k > 1, and the choice is made on k,
+    // which is known long before s: no branch on the spring's sign, which
+    // follows no pattern a predictor could learn, and nothing added to the
+    // chain from one spring to the next.  (s is never 0 here: L != r.  When
+    // s is not a number F and c are both that number, and when s is
+    // infinite they are equal or F is not a number and k is not above 1.)
     const float s = static_cast<float>(static_cast<Extended>(L) - r);
-    Extended F = static_cast<Extended>(s) * k * SPRING_GAIN;
+    const Extended F0 = static_cast<Extended>(s) * k * SPRING_GAIN;
     const Extended c = static_cast<Extended>(SPRING_GAIN) * s;
-    if (r < L) {
-        if (c < F) {
-            F = c;
-        }
-    } else if (r > L) {
-        if (c > F) {
-            F = c;
-        }
-    }
+    const Extended F = k > 1.0f ? c : F0;
 
     // The lighter point takes the larger share; fa + fb = F.
     const Extended massSum = static_cast<Extended>(a.mass) + b.mass;
@@ -105,6 +110,100 @@ void integratePoint(MassPoint& p, int pass) {
     }
 }
 
+// The order the springs of one body are relaxed in.
+//
+// A spring reads and writes the positions and velocities of its own two
+// points and nothing else that a spring writes (masses, rest lengths and
+// stiffnesses are only read).  So two springs that share no point commute,
+// and any order that keeps, for every point, the order of the springs that
+// touch it gives the same numbers bit for bit as index order.  In index
+// order each spring waits on the one before it far more often than it must;
+// here the springs are sorted by level, a spring's level being one more than
+// the highest level of the springs before it that share a point with it.
+// The springs of one level are independent, so the processor overlaps them.
+//
+// Built once per body and kept while the body's springs stay as they were:
+// the record keeps a copy of the spring array and compares it on every use,
+// so a spring changed in place, a new array at the old address or a new
+// point count all rebuild it.
+struct SpringOrder {
+    const Spring* springs = nullptr;
+    int numSprings = -1;
+    int numPoints = -1;
+    std::vector<Spring> copy;     // the springs the order was built from
+    std::vector<int16_t> order;   // the springs with both ends in range, by level
+};
+
+SpringOrder springOrders[MAX_ENTITIES];
+
+bool orderFits(const SpringOrder& o, const Entity& e) {
+    return o.springs == e.springs && o.numSprings == e.numSprings && o.numPoints == e.numPoints &&
+           (o.copy.empty() || std::memcmp(o.copy.data(), e.springs, sizeof(Spring) * o.copy.size()) == 0);
+}
+
+void buildOrder(SpringOrder& o, const Entity& e) {
+    const int n = e.numSprings > 0 ? e.numSprings : 0;
+    o.springs = e.springs;
+    o.numSprings = e.numSprings;
+    o.numPoints = e.numPoints;
+    o.copy.assign(e.springs, e.springs + n);
+    o.order.clear();
+
+    // Each spring's level from the last level seen at either end; springs
+    // that are skipped get none and hold nothing up.
+    std::vector<int> lastLevel(static_cast<size_t>(e.numPoints), -1);
+    std::vector<int> level(static_cast<size_t>(n), -1);
+    int levels = 0;
+    for (int i = 0; i < n; ++i) {
+        const Spring& s = e.springs[i];
+        if (s.p0 < 0 || s.p0 >= e.numPoints || s.p1 < 0 || s.p1 >= e.numPoints) {
+            continue;
+        }
+        int& l0 = lastLevel[static_cast<size_t>(s.p0)];
+        int& l1 = lastLevel[static_cast<size_t>(s.p1)];
+        const int l = (l0 > l1 ? l0 : l1) + 1;
+        l0 = l;
+        l1 = l;
+        level[static_cast<size_t>(i)] = l;
+        levels = l + 1 > levels ? l + 1 : levels;
+    }
+    // A stable counting sort by level: index order within each level.
+    std::vector<int> start(static_cast<size_t>(levels) + 1, 0);
+    for (int i = 0; i < n; ++i) {
+        if (level[static_cast<size_t>(i)] >= 0) {
+            ++start[static_cast<size_t>(level[static_cast<size_t>(i)]) + 1];
+        }
+    }
+    for (int l = 0; l < levels; ++l) {
+        start[static_cast<size_t>(l) + 1] += start[static_cast<size_t>(l)];
+    }
+    o.order.resize(static_cast<size_t>(start[static_cast<size_t>(levels)]));
+    for (int i = 0; i < n; ++i) {
+        const int l = level[static_cast<size_t>(i)];
+        if (l >= 0) {
+            o.order[static_cast<size_t>(start[static_cast<size_t>(l)]++)] = static_cast<int16_t>(i);
+        }
+    }
+}
+
+// The slot's order, rebuilt first if the body's springs changed.
+const SpringOrder& orderFor(int16_t slot, const Entity& e) {
+    SpringOrder& o = springOrders[slot];
+    if (!orderFits(o, e)) {
+        buildOrder(o, e);
+    }
+    return o;
+}
+
+void relaxInOrder(const Entity& e, const SpringOrder& o) {
+    MassPoint* const points = e.points;
+    const Spring* const springs = e.springs;
+    for (const int16_t i : o.order) {
+        const Spring& s = springs[i];
+        relaxSpring(points[s.p0], points[s.p1], s.restLength, s.stiffness);
+    }
+}
+
 }  // namespace
 
 void relaxSprings(int16_t slot) {
@@ -112,13 +211,7 @@ void relaxSprings(int16_t slot) {
     if (e == nullptr || e->springs == nullptr) {
         return;
     }
-    for (int16_t i = 0; i < e->numSprings; ++i) {
-        const Spring& s = e->springs[i];
-        if (s.p0 < 0 || s.p0 >= e->numPoints || s.p1 < 0 || s.p1 >= e->numPoints) {
-            continue;
-        }
-        relaxSpring(e->points[s.p0], e->points[s.p1], s.restLength, s.stiffness);
-    }
+    relaxInOrder(*e, orderFor(slot, *e));
 }
 
 void integratePoints(int16_t slot, int pass) {
@@ -137,7 +230,9 @@ void stepEntity(int16_t slot) {
         if (pass == 0 && (e->flags & 1) != 0) {
             applyWind(slot);
         }
-        relaxSprings(slot);
+        if (e->springs != nullptr) {
+            relaxInOrder(*e, orderFor(slot, *e));
+        }
         integratePoints(slot, pass);
     }
 }

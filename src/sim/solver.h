@@ -22,6 +22,11 @@ constexpr double REST_SPEED = 0.01;
 // Changes only the body's positions, velocities and centroid.  Slots
 // outside the table or without points, and springs whose indices lie
 // outside the points, are left alone.
+//
+// The springs are not taken in index order but level by level (cached per
+// slot, rebuilt whenever the slot's springs or point count change), an order
+// that keeps the order of the springs at every point and so gives the same
+// numbers, bit for bit, as index order.
 void stepEntity(int16_t slot);
 
 // The two pieces of one pass, in the order stepEntity runs them.

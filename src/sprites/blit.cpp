@@ -68,8 +68,10 @@ void drawBMap(int16_t slot, int16_t x, int16_t y, int16_t flags) {
     const int run = cut.c1 - cut.c0;
     const uint8_t* src = b.pixels + cut.r0 * b.width + cut.c0;
     uint8_t* dst = backBuffer + cut.y0 * SCREEN_WIDTH + cut.x0;
+    const uint8_t* const srcEnd = b.pixels + b.width * b.height;
+    const uint8_t* const frameEnd = backBuffer + FRAME_SIZE;
     for (int r = cut.r0; r < cut.r1; ++r) {
-        sprite_rows::copyKeyed(dst, src, run);
+        sprite_rows::copyKeyed(dst, src, run, srcEnd, frameEnd);
         src += b.width;
         dst += SCREEN_WIDTH;
     }
@@ -87,8 +89,10 @@ void drawBMapRemapped(int16_t slot, int16_t x, int16_t y, int16_t flags, const u
     const int run = cut.c1 - cut.c0;
     const uint8_t* src = b.pixels + cut.r0 * b.width + cut.c0;
     uint8_t* dst = backBuffer + cut.y0 * SCREEN_WIDTH + cut.x0;
+    const uint8_t* const srcEnd = b.pixels + b.width * b.height;
+    const uint8_t* const frameEnd = backBuffer + FRAME_SIZE;
     for (int r = cut.r0; r < cut.r1; ++r) {
-        sprite_rows::remapKeyed(dst, src, colourMap, run);
+        sprite_rows::remapKeyed(dst, src, colourMap, run, srcEnd, frameEnd);
         src += b.width;
         dst += SCREEN_WIDTH;
     }

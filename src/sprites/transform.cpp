@@ -1,8 +1,8 @@
 #include "sprites/transform.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "display/graphics.h"
 #include "sprites/bank.h"
@@ -15,55 +15,67 @@ namespace {
 constexpr int SCALED_LAST_COLUMN = SCREEN_WIDTH - 2;
 constexpr int SCALED_LAST_ROW = SCREEN_HEIGHT - 2;
 
-// Division by one step of the rotated blitter's sums, C or S, many times a
-// call: through a 32.32 reciprocal taken once, with the quotient then put
-// right by exact integer tests, so no row needs a divide instruction.
-struct Divisor {
-    int32_t d;     // > 0
-    uint64_t inv;  // floor(2^32 / d)
+// floor(n / d) for d > 0.
+inline int32_t floorDiv(int32_t n, int32_t d) {
+    const int32_t q = n / d;
+    return (n % d != 0 && n < 0) ? q - 1 : q;
+}
+
+// floor(N / D) for a numerator N that moves by the same amount every row,
+// kept as quotient and remainder so that no row divides.  D > 0.
+struct FloorSteps {
+    int32_t q, r;    // N = q D + r, 0 <= r < D
+    int32_t d;       // D
+    int32_t dq, dr;  // the per-row change of N, the same way
+
+    FloorSteps(int32_t n, int32_t divisor, int32_t perRow) : d(divisor) {
+        q = floorDiv(n, d);
+        r = n - q * d;
+        dq = floorDiv(perRow, d);
+        dr = perRow - dq * d;
+    }
+    void next() {
+        q += dq;
+        r += dr;
+        const bool carry = r >= d;
+        r -= carry ? d : 0;
+        q += carry ? 1 : 0;
+    }
 };
 
-inline Divisor makeDivisor(int32_t d) { return {d, (uint64_t{1} << 32) / static_cast<uint64_t>(d)}; }
+// For every row, the pixels i of the row with lo < a + i * d < hi, where a
+// moves by `perRow` from one row to the next: [first, end) with, D = |d|,
+//   d > 0:  first = floor((lo - a) / D) + 1,  end = ceil((hi - a) / D)
+//   d < 0:  first = floor((a - hi) / D) + 1,  end = ceil((a - lo) / D)
+// (a ceiling being floor((n + D - 1) / D)), each a FloorSteps.  With d = 0
+// a row is all in or all out.
+class OpenRange {
+public:
+    OpenRange(int32_t a, int32_t d, int32_t perRow, int32_t lo, int32_t hi)
+        : d_(d), a_(a), perRow_(perRow), lo_(lo), hi_(hi),
+          first_(d > 0 ? lo - a : a - hi, d != 0 ? std::abs(d) : 1, d > 0 ? -perRow : perRow),
+          end_((d > 0 ? hi - a : a - lo) + std::abs(d) - 1, d != 0 ? std::abs(d) : 1, d > 0 ? -perRow : perRow) {}
 
-// floor(m / d) for m >= 0 (m below 2^20, so the estimate is off by at most one).
-inline int32_t floorDivNonNegative(int32_t m, const Divisor& v) {
-    int32_t q = static_cast<int32_t>((static_cast<uint64_t>(m) * v.inv) >> 32);
-    while (q * v.d > m) {
-        --q;
-    }
-    while ((q + 1) * v.d <= m) {
-        ++q;
-    }
-    return q;
-}
-
-inline int32_t floorDiv(int32_t n, const Divisor& v) {
-    return n >= 0 ? floorDivNonNegative(n, v) : -floorDivNonNegative(-n + v.d - 1, v);
-}
-inline int32_t ceilDiv(int32_t n, const Divisor& v) { return -floorDiv(-n, v); }
-
-// Narrows [first, end) to the i with lo < a + i * d < hi; v divides by |d|.
-// The sums and bounds stay well inside 32 bits: |a| and the bounds are
-// below 2^17 and |d| is at most 255.
-void narrowOpen(int32_t a, int32_t d, const Divisor& v, int32_t lo, int32_t hi, int32_t& first, int32_t& end) {
-    if (d == 0) {
-        if (!(lo < a && a < hi)) {
-            end = first;
+    // Narrows [from, to) to this row's pixels, then moves on to the next row.
+    void cut(int32_t& from, int32_t& to) {
+        if (d_ == 0) {
+            if (!(lo_ < a_ && a_ < hi_)) {
+                to = from;
+            }
+            a_ += perRow_;
+            return;
         }
-        return;
+        from = std::max(from, first_.q + 1);
+        to = std::min(to, end_.q);
+        first_.next();
+        end_.next();
     }
-    int32_t from;
-    int32_t to;
-    if (d > 0) {
-        from = floorDiv(lo - a, v) + 1;
-        to = ceilDiv(hi - a, v);
-    } else {
-        from = floorDiv(a - hi, v) + 1;
-        to = ceilDiv(a - lo, v);
-    }
-    first = std::max(first, from);
-    end = std::min(end, to);
-}
+
+private:
+    int32_t d_;
+    int32_t a_, perRow_, lo_, hi_;  // read with d == 0 only
+    FloorSteps first_, end_;
+};
 
 // One call's rows of the rotated blitter: `count` rows of `run` pixels
 // from dst, the source sums starting at (rowSx, rowSy).
@@ -76,44 +88,77 @@ struct RotatedRows {
     int32_t rowSx, rowSy;
     uint8_t* dst;
     int count;
+    const uint8_t* frameEnd;  // no 8-byte store reaches past this
 };
 
 // Each pixel of a row is drawn only where 0 < sx < boundX and
 // 0 < sy < boundY.  Both sums are linear along the row, so the pixels that
-// pass form one run, found once per row; inside it no test is needed.
+// pass form one run, found once per row by exact integer steps; inside it
+// no test is needed.
+//
+// Inside the run both sums lie in (0, 2^15), so they travel packed in one
+// 64-bit word, sx in the low half and sy in the high: adding the packed
+// step (-S in the high half, C in the low, as one 64-bit sum) moves both,
+// and no borrow or carry crosses the halves because neither leaves its
+// range.  Eight pixels at a time are gathered into a word and stored
+// through the transparency mask with one 8-byte read and write of the
+// frame; a last short word is gathered with zeros (transparent) above it.
 template <bool MIRROR_X, bool MIRROR_Y>
 void drawRotatedRows(const RotatedRows& g) {
-    // Locals, not the record's fields: a byte store may alias anything, so
-    // fields would be reloaded after every pixel.
-    const uint8_t* const pixels = g.pixels;
     const int width = g.width;
-    const int height = g.height;
     const int32_t c = g.c;
     const int32_t s = g.s;
-    const Divisor byC = makeDivisor(c != 0 ? std::abs(c) : 1);
-    const Divisor byS = makeDivisor(s != 0 ? std::abs(s) : 1);
+    const uint64_t step =
+        (static_cast<uint64_t>(static_cast<int64_t>(-s)) << 32) + static_cast<uint64_t>(static_cast<int64_t>(c));
+    OpenRange xs(g.rowSx, c, s, 0, g.boundX);
+    OpenRange ys(g.rowSy, -s, c, 0, g.boundY);
     int32_t rowSx = g.rowSx;
     int32_t rowSy = g.rowSy;
     uint8_t* dst = g.dst;
+    const uint8_t* const frameEnd = g.frameEnd;
+
+    // Where each source row (mirrored, if so) starts, and which way its
+    // columns run: a pixel costs a load rather than a multiply.  The height
+    // is below 128 here (from 128 up nothing passes the bounds).
+    const uint8_t* rowStart[128];
+    for (int r = 0; r < g.height && r < 128; ++r) {
+        const int from = MIRROR_Y ? g.height - 1 - r : r;
+        rowStart[r] = g.pixels + from * width + (MIRROR_X ? width - 1 : 0);
+    }
+    auto pixelAt = [&rowStart](uint64_t sums) -> uint64_t {
+        const intptr_t col = static_cast<intptr_t>(static_cast<uint32_t>(sums) >> 8);
+        const uint8_t* const line = rowStart[sums >> 40];
+        return line[MIRROR_X ? -col : col];
+    };
+
     for (int v = 0; v < g.count; ++v) {
         int32_t first = 0;
         int32_t end = g.run;
-        narrowOpen(rowSx, c, byC, 0, g.boundX, first, end);
-        narrowOpen(rowSy, -s, byS, 0, g.boundY, first, end);
-        int32_t sx = rowSx + first * c;
-        int32_t sy = rowSy - first * s;
-        for (int32_t i = first; i < end; ++i) {
-            int col = sx >> 8;
-            int row = sy >> 8;
-            if (MIRROR_X) {
-                col = width - 1 - col;
+        xs.cut(first, end);
+        ys.cut(first, end);
+        if (first < end) {
+            const int32_t sx = rowSx + first * c;
+            const int32_t sy = rowSy - first * s;
+            uint64_t sums = (static_cast<uint64_t>(static_cast<uint32_t>(sy)) << 32) | static_cast<uint32_t>(sx);
+            uint8_t* out = dst + first;
+            int left = end - first;
+            for (; left >= 8; left -= 8) {
+                uint64_t word = 0;
+                for (int k = 0; k < 8; ++k) {
+                    word |= pixelAt(sums) << (8 * k);
+                    sums += step;
+                }
+                sprite_rows::storeKeyed8(out, word);
+                out += 8;
             }
-            if (MIRROR_Y) {
-                row = height - 1 - row;
+            if (left > 0) {
+                uint64_t word = 0;
+                for (int k = 0; k < left; ++k) {
+                    word |= pixelAt(sums) << (8 * k);
+                    sums += step;
+                }
+                sprite_rows::storeKeyedTail(out, word, left, frameEnd);
             }
-            dst[i] = sprite_rows::keyed(pixels[row * width + col], dst[i]);
-            sx += c;
-            sy -= s;
         }
         rowSx += s;
         rowSy += c;
@@ -140,32 +185,28 @@ void drawBMapScaled(int16_t slot, int16_t scale, int16_t x, int16_t y) {
     const int x0 = x - sw / 2;
     const int y0 = y - sh / 2;
 
-    // Destination column k shows source column srcColumn[...]: the error
-    // sum gains SW per source column and gives up W per emitted column,
-    // emitting while it is above W.  Columns left of the window are stepped
-    // through without being kept; the walk ends past column 318.
-    int16_t srcColumn[SCALED_LAST_COLUMN + 1];
-    int firstColumn = -1;  // screen column of srcColumn[0]
-    int columns = 0;
-    {
-        int ex = 0;
-        int k = 0;
-        for (int c = 0; c < w && x0 + k <= SCALED_LAST_COLUMN; ++c) {
-            ex += sw;
-            while (ex > w && x0 + k <= SCALED_LAST_COLUMN) {
-                if (x0 + k >= 0) {
-                    if (firstColumn < 0) {
-                        firstColumn = x0 + k;
-                    }
-                    srcColumn[columns++] = static_cast<int16_t>(c);
-                }
-                ex -= w;
-                ++k;
-            }
-        }
-    }
-    if (columns == 0) {
+    // The error sums, walked source column by source column, emit column k
+    // (0 <= k <= SW - 2) at source column floor((k + 1) W / SW): the sum
+    // gains SW a source column and gives up W an emitted column.  Only the
+    // columns inside the window are wanted, so they are taken from that
+    // closed form directly, the quotient carried from column to column.
+    const int kFirst = std::max(0, -x0);
+    const int kEnd = std::min(sw - 1, SCALED_LAST_COLUMN + 1 - x0);
+    if (kFirst >= kEnd) {
         return;
+    }
+    // Seven more entries, copies of the last, for gatherKeyed's last word.
+    int16_t srcColumn[SCALED_LAST_COLUMN + 1 + 7];
+    const int columns = kEnd - kFirst;
+    {
+        FloorSteps col((kFirst + 1) * w, sw, w);
+        for (int i = 0; i < columns; ++i) {
+            srcColumn[i] = static_cast<int16_t>(col.q);
+            col.next();
+        }
+        for (int i = columns; i < columns + 7; ++i) {
+            srcColumn[i] = srcColumn[columns - 1];
+        }
     }
 
     // At natural size and other steps of one the kept columns are one
@@ -175,26 +216,23 @@ void drawBMapScaled(int16_t slot, int16_t scale, int16_t x, int16_t y) {
         contiguous = srcColumn[i] == srcColumn[0] + i;
     }
 
-    // Rows the same way with SH and H - 1; a column ends after SH rows.
-    const int hm1 = h - 1;
-    int rowsDone = 0;
-    int ey = 0;
-    for (int r = 0; r < h && rowsDone < sh && y0 + rowsDone <= SCALED_LAST_ROW; ++r) {
-        ey += sh;
-        const uint8_t* src = b.pixels + r * w;
-        while (ey > hm1 && rowsDone < sh && y0 + rowsDone <= SCALED_LAST_ROW) {
-            const int screenRow = y0 + rowsDone;
-            if (screenRow >= 0) {
-                uint8_t* dst = backBuffer + screenRow * SCREEN_WIDTH + firstColumn;
-                if (contiguous) {
-                    sprite_rows::copyKeyed(dst, src + srcColumn[0], columns);
-                } else {
-                    sprite_rows::gatherKeyed(dst, src, srcColumn, columns);
-                }
-            }
-            ey -= hm1;
-            ++rowsDone;
+    // Rows the same way with SH and H - 1: row j (0 <= j < SH) shows source
+    // row floor((j + 1) (H - 1) / SH).
+    const int jFirst = std::max(0, -y0);
+    const int jEnd = std::min(sh, SCALED_LAST_ROW + 1 - y0);
+    const uint8_t* const srcEnd = b.pixels + w * h;
+    const uint8_t* const frameEnd = backBuffer + FRAME_SIZE;
+    uint8_t* dst = backBuffer + (y0 + jFirst) * SCREEN_WIDTH + x0 + kFirst;
+    FloorSteps row((jFirst + 1) * (h - 1), sh, h - 1);
+    for (int j = jFirst; j < jEnd; ++j) {
+        const uint8_t* src = b.pixels + row.q * w;
+        if (contiguous) {
+            sprite_rows::copyKeyed(dst, src + srcColumn[0], columns, srcEnd, frameEnd);
+        } else {
+            sprite_rows::gatherKeyed(dst, src, srcColumn, columns, frameEnd);
         }
+        row.next();
+        dst += SCREEN_WIDTH;
     }
 }
 
@@ -272,6 +310,7 @@ void drawBMapRotated(int16_t slot, int16_t x, int16_t y, int16_t angle, int16_t 
     rows.rowSy = -vS * c + uS * s + halfH * 256;
     rows.dst = backBuffer + (y - vS) * SCREEN_WIDTH + (x - uS);
     rows.count = vS + vE;
+    rows.frameEnd = backBuffer + FRAME_SIZE;
     if (mirrorX) {
         mirrorY ? drawRotatedRows<true, true>(rows) : drawRotatedRows<true, false>(rows);
     } else {

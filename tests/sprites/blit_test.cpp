@@ -1,7 +1,14 @@
 #include "sprites/blit.h"
 
+#include <cstring>
 #include <initializer_list>
 #include <ostream>
+#include <vector>
+
+#if defined(__unix__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "sprite_fixture.h"
 
@@ -170,6 +177,141 @@ TEST_F(BlitTest, NoPlacementWritesOutsideTheFrame) {
         }
     }
     EXPECT_TRUE(guardsIntact());
+}
+
+// The row loops take words of eight bytes, gather the last few of a row
+// into a short word and store it through a mask where the eight bytes lie
+// inside the frame; they must give what the per-pixel rule gives.  The
+// rule, pixel by pixel, on a frame of its own: the top-left corner moved
+// by the flags (bits 0 and 1 only), source pixel (c, r) at (x0 + c,
+// y0 + r), drawn where that is on the screen, its colour (or its map entry)
+// not 0 at the source.  A cut at the top or left drops those source rows or
+// columns, and the bottom and right cuts are then counted from screen row
+// and column 0 in source rows and columns: with the top cut, source rows
+// past 199 are not drawn even where the screen would have room for them.
+void blitByThePixel(const BMap& b, int x, int y, int flags, const uint8_t* map, uint8_t* frame) {
+    int x0 = x;
+    int y0 = y;
+    if (flags & BMAP_CENTRE) {
+        x0 -= b.width / 2;
+        y0 -= b.height / 2;
+    }
+    if (flags & BMAP_BASE) {
+        x0 -= b.width / 2;
+        y0 -= b.height;
+    }
+    for (int r = 0; r < b.height; ++r) {
+        for (int c = 0; c < b.width; ++c) {
+            const int X = x0 + c;
+            const int Y = y0 + r;
+            if (X < 0 || X >= SCREEN_WIDTH || Y < 0 || Y >= SCREEN_HEIGHT || c >= SCREEN_WIDTH ||
+                r >= SCREEN_HEIGHT) {
+                continue;
+            }
+            const uint8_t p = b.pixels[r * b.width + c];
+            if (p != 0) {
+                frame[Y * SCREEN_WIDTH + X] = map != nullptr ? map[p] : p;
+            }
+        }
+    }
+}
+
+// A back buffer whose spare byte is the last byte before a page that may
+// not be touched: a row loop that read or wrote even one byte past the
+// frame (a word store running over the end) stops the test there.  Where
+// pages cannot be protected it is plain memory.
+class PageEndFrame {
+public:
+    PageEndFrame() {
+#if defined(__unix__)
+        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        size_ = (BACK_BUFFER_SIZE + page_ - 1) / page_ * page_ + page_;
+        void* p = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+            block_ = static_cast<uint8_t*>(p);
+            mprotect(block_ + size_ - page_, page_, PROT_NONE);
+            frame_ = block_ + size_ - page_ - BACK_BUFFER_SIZE;
+            return;
+        }
+#endif
+        plain_.assign(BACK_BUFFER_SIZE, 0);
+        frame_ = plain_.data();
+    }
+    ~PageEndFrame() {
+#if defined(__unix__)
+        if (block_ != nullptr) {
+            munmap(block_, size_);
+        }
+#endif
+    }
+    PageEndFrame(const PageEndFrame&) = delete;
+    PageEndFrame& operator=(const PageEndFrame&) = delete;
+    uint8_t* frame() { return frame_; }
+
+private:
+    uint8_t* frame_ = nullptr;
+    uint8_t* block_ = nullptr;
+    size_t page_ = 0;
+    size_t size_ = 0;
+    std::vector<uint8_t> plain_;
+};
+
+TEST_F(BlitTest, RandomDrawsMatchThePerPixelRule) {
+    uint32_t seed = 4242;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+    };
+    std::vector<uint8_t> want(FRAME_SIZE);
+    uint8_t map[256];
+    PageEndFrame pageEnd;
+    for (int trial = 0; trial < 3000; ++trial) {
+        freeBank();
+        const int w = 1 + next(next(4) == 0 ? 255 : 40);
+        const int h = 1 + next(next(4) == 0 ? 255 : 40);
+        const uint8_t slot = newBMap(static_cast<int16_t>(w), static_cast<int16_t>(h));
+        // Holes scattered or in runs, so that whole words and short words
+        // come out all drawn, all kept and mixed.
+        const int holes = next(4);
+        for (int k = 0; k < w * h; ++k) {
+            const bool hole = holes == 0 ? false : holes == 3 ? (k / 5) % 2 == 0 : next(holes + 1) == 0;
+            bmapTable.pixels[slot][k] = static_cast<uint8_t>(hole ? 0 : 1 + next(255));
+        }
+        for (uint8_t& m : map) {
+            m = static_cast<uint8_t>(next(6) == 0 ? 0 : next(256));
+        }
+        // Mostly near the frame's edges and corners, the last bytes of the
+        // frame among them.
+        const int x = next(3) == 0 ? next(640) - 200 : (next(2) == 0 ? 0 : SCREEN_WIDTH) + next(2 * w + 1) - w;
+        const int y = next(3) == 0 ? next(500) - 150 : (next(2) == 0 ? 0 : SCREEN_HEIGHT) + next(2 * h + 1) - h;
+        const int flags = next(4) | (next(2) == 0 ? next(32768) & ~3 : 0);
+        const bool remapped = next(2) == 0;
+        // A background of noise, so that a transparent byte stored as 0, or
+        // a byte past the row changed, shows.
+        for (int i = 0; i < FRAME_SIZE; ++i) {
+            want[i] = static_cast<uint8_t>(next(256));
+        }
+        // Every other draw into the frame that ends at a page edge.
+        uint8_t* const fixtureFrame = backBuffer;
+        if (trial % 2 == 1) {
+            backBuffer = pageEnd.frame();
+        }
+        std::memcpy(backBuffer, want.data(), FRAME_SIZE);
+        backBuffer[FRAME_SIZE] = 0;
+        if (remapped) {
+            drawBMapRemapped(slot, static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(flags), map);
+        } else {
+            drawBMap(slot, static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(flags));
+        }
+        blitByThePixel(getBMap(slot), x, y, flags, remapped ? map : nullptr, want.data());
+        const bool same = std::memcmp(backBuffer, want.data(), FRAME_SIZE) == 0;
+        const bool spareKept = backBuffer[FRAME_SIZE] == 0;
+        backBuffer = fixtureFrame;
+        ASSERT_TRUE(same) << "trial " << trial << ": " << w << "x" << h << " at (" << x << ", " << y << ") flags "
+                          << flags << (remapped ? " remapped" : " plain");
+        ASSERT_TRUE(spareKept) << "trial " << trial;
+        ASSERT_TRUE(guardsIntact()) << "trial " << trial;
+    }
 }
 
 }  // namespace

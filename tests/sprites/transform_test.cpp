@@ -5,6 +5,11 @@
 #include <initializer_list>
 #include <vector>
 
+#if defined(__unix__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include "sprite_fixture.h"
 #include "sprites/trig.h"
 
@@ -242,6 +247,58 @@ TEST_F(RotatedTest, NoClipRectangleOrPlaceWritesOutsideTheFrame) {
     EXPECT_NE(at(319, 199), 0);
 }
 
+// A back buffer whose spare byte is the last byte before a page that may
+// not be touched: a row loop that read or wrote even one byte past the
+// frame (a word store running over the end) stops the test there.  Where
+// pages cannot be protected it is plain memory.
+class PageEndFrame {
+public:
+    PageEndFrame() {
+#if defined(__unix__)
+        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        size_ = (BACK_BUFFER_SIZE + page_ - 1) / page_ * page_ + page_;
+        void* p = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+            block_ = static_cast<uint8_t*>(p);
+            mprotect(block_ + size_ - page_, page_, PROT_NONE);
+            frame_ = block_ + size_ - page_ - BACK_BUFFER_SIZE;
+            return;
+        }
+#endif
+        plain_.assign(BACK_BUFFER_SIZE, 0);
+        frame_ = plain_.data();
+    }
+    ~PageEndFrame() {
+#if defined(__unix__)
+        if (block_ != nullptr) {
+            munmap(block_, size_);
+        }
+#endif
+    }
+    PageEndFrame(const PageEndFrame&) = delete;
+    PageEndFrame& operator=(const PageEndFrame&) = delete;
+    uint8_t* frame() { return frame_; }
+
+private:
+    uint8_t* frame_ = nullptr;
+    uint8_t* block_ = nullptr;
+    size_t page_ = 0;
+    size_t size_ = 0;
+    std::vector<uint8_t> plain_;
+};
+
+// Fills `want` with noise and the back buffer with the same: against a
+// background of 0 a transparent byte stored as 0 would not show, nor would
+// a word store that changed bytes past its row.
+void noiseBackground(std::vector<uint8_t>& want, uint32_t& seed) {
+    for (uint8_t& b : want) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(seed >> 16);
+    }
+    std::memcpy(backBuffer, want.data(), FRAME_SIZE);
+    backBuffer[FRAME_SIZE] = 0;
+}
+
 // The rotated blitter finds each row's drawn run once instead of testing
 // every pixel; it must give what the per-pixel rule gives.  The rule,
 // written out pixel by pixel, on a frame of its own:
@@ -288,10 +345,13 @@ TEST_F(RotatedTest, EveryRowRunMatchesThePerPixelRule) {
         return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
     };
     std::vector<uint8_t> want(FRAME_SIZE);
-    for (int trial = 0; trial < 1500; ++trial) {
+    PageEndFrame pageEnd;
+    uint8_t* const fixtureFrame = backBuffer;
+    for (int trial = 0; trial < 3000; ++trial) {
         freeBank();
-        const int w = 1 + next(127);
-        const int h = 1 + next(127);
+        // Up to 255: from 128 up the 16-bit bounds let nothing through.
+        const int w = 1 + next(next(8) == 0 ? 255 : 127);
+        const int h = 1 + next(next(8) == 0 ? 255 : 127);
         const uint8_t slot = newBMap(static_cast<int16_t>(w), static_cast<int16_t>(h));
         for (int k = 0; k < w * h; ++k) {
             bmapTable.pixels[slot][k] = static_cast<uint8_t>(next(4) == 0 ? 0 : 1 + next(255));
@@ -301,18 +361,28 @@ TEST_F(RotatedTest, EveryRowRunMatchesThePerPixelRule) {
         const int16_t right = static_cast<int16_t>(next(3) == 0 ? 160 + next(200) : 319);
         const int16_t bottom = static_cast<int16_t>(next(3) == 0 ? 100 + next(140) : 199);
         setClipRect(left, top, right, bottom);
-        const int x = next(440) - 60;
-        const int y = next(320) - 60;
+        // Often by the frame's bottom right corner, where the last bytes of
+        // the frame are drawn.
+        const bool corner = next(4) == 0;
+        const int x = corner ? SCREEN_WIDTH - next(w + 1) : next(440) - 60;
+        const int y = corner ? SCREEN_HEIGHT - next(h + 1) : next(320) - 60;
         const int angle = next(1921);
-        const int flags = next(4);
-        fillFrame(0);
-        std::fill(want.begin(), want.end(), 0);
+        // Both mirror flags, and bits above them that are not read.
+        const int flags = next(4) | (next(4) == 0 ? next(32768) & ~3 : 0);
+        if (trial % 2 == 1) {
+            backBuffer = pageEnd.frame();
+        }
+        noiseBackground(want, seed);
         drawBMapRotated(slot, static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(angle),
                         static_cast<int16_t>(flags));
         rotatedByThePixel(getBMap(slot), x, y, angle, flags, want.data());
-        ASSERT_EQ(std::memcmp(backBuffer, want.data(), FRAME_SIZE), 0)
-            << "trial " << trial << ": " << w << "x" << h << " at (" << x << ", " << y << ") angle " << angle
-            << " flags " << flags << " clip " << left << " " << top << " " << right << " " << bottom;
+        const bool same = std::memcmp(backBuffer, want.data(), FRAME_SIZE) == 0;
+        const bool spareKept = backBuffer[FRAME_SIZE] == 0;
+        backBuffer = fixtureFrame;
+        ASSERT_TRUE(same) << "trial " << trial << ": " << w << "x" << h << " at (" << x << ", " << y << ") angle "
+                          << angle << " flags " << flags << " clip " << left << " " << top << " " << right << " "
+                          << bottom;
+        ASSERT_TRUE(spareKept) << "trial " << trial;
     }
 }
 
@@ -326,33 +396,50 @@ TEST_F(ScaledTest, TheErrorSumsFollowTheirClosedForm) {
         return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
     };
     std::vector<uint8_t> want(FRAME_SIZE);
-    for (int trial = 0; trial < 1500; ++trial) {
+    PageEndFrame pageEnd;
+    uint8_t* const fixtureFrame = backBuffer;
+    for (int trial = 0; trial < 3000; ++trial) {
         freeBank();
-        const int w = 1 + next(255);
-        const int h = 1 + next(255);
+        // Small sizes often: rows shorter than one word.
+        const int w = 1 + next(next(2) == 0 ? 24 : 255);
+        const int h = 1 + next(next(2) == 0 ? 24 : 255);
         const uint8_t slot = newBMap(static_cast<int16_t>(w), static_cast<int16_t>(h));
         for (int k = 0; k < w * h; ++k) {
             bmapTable.pixels[slot][k] = static_cast<uint8_t>(next(4) == 0 ? 0 : 1 + next(255));
         }
-        const int scale = next(4) == 0 ? 256 : 1 + next(1024);
-        const int x = next(520) - 100;
-        const int y = next(400) - 100;
+        // Natural size, shrinking, growing, and now and then up to the
+        // largest 16-bit scale; placed anywhere, by the end of the window
+        // (column 318, row 198) as often.
+        const int pick = next(8);
+        const int scale = pick < 2 ? 256 : pick == 7 ? 1 + next(32767) : 1 + next(1024);
         const int sw = (w * scale) >> 8;
         const int sh = ((h - 1) * scale) >> 8;
-        std::fill(want.begin(), want.end(), 0);
-        for (int j = 0; sh > 0 && j < sh; ++j) {
-            for (int k = 0; k + 1 < sw; ++k) {
+        const bool corner = next(3) == 0;
+        const int x = corner ? 319 + sw / 2 - next(sw + 1) : next(520) - 100;
+        const int y = corner ? 199 + sh / 2 - next(sh + 1) : next(400) - 100;
+        if (trial % 2 == 1) {
+            backBuffer = pageEnd.frame();
+        }
+        noiseBackground(want, seed);
+        // Only the (j, k) that land in the window are visited: at the
+        // largest scales the sprite is far bigger than the screen.
+        const int jFrom = std::max(0, sh / 2 - y);
+        const int kFrom = std::max(0, sw / 2 - x);
+        for (int j = jFrom; sh > 0 && j < sh && j <= jFrom + 199; ++j) {
+            for (int k = kFrom; k + 1 < sw && k <= kFrom + 319; ++k) {
                 const int X = x - sw / 2 + k;
                 const int Y = y - sh / 2 + j;
                 if (X < 0 || X > 318 || Y < 0 || Y > 198) continue;
-                const uint8_t p = bmapTable.pixels[slot][((j + 1) * (h - 1) / sh) * w + (k + 1) * w / sw];
+                const uint8_t p = bmapTable.pixels[slot][static_cast<int64_t>(j + 1) * (h - 1) / sh * w +
+                                                         static_cast<int64_t>(k + 1) * w / sw];
                 if (p != 0) want[Y * SCREEN_WIDTH + X] = p;
             }
         }
-        fillFrame(0);
         drawBMapScaled(slot, static_cast<int16_t>(scale), static_cast<int16_t>(x), static_cast<int16_t>(y));
-        ASSERT_EQ(std::memcmp(backBuffer, want.data(), FRAME_SIZE), 0)
-            << "trial " << trial << ": " << w << "x" << h << " scale " << scale << " at (" << x << ", " << y << ")";
+        const bool same = std::memcmp(backBuffer, want.data(), FRAME_SIZE) == 0;
+        backBuffer = fixtureFrame;
+        ASSERT_TRUE(same) << "trial " << trial << ": " << w << "x" << h << " scale " << scale << " at (" << x << ", "
+                          << y << ")";
     }
 }
 
