@@ -18,6 +18,8 @@
 #include <benchmark/benchmark.h>
 
 #include "display/graphics.h"
+#include "display/wireframe.h"
+#include "driver/camera.h"
 #include "driver/demo.h"
 #include "frontend/headless/headless_host.h"
 #include "sim/entity.h"
@@ -90,6 +92,27 @@ void BM_DemoStep(benchmark::State& state) {
     demoShutdown();
 }
 BENCHMARK(BM_DemoStep)->Unit(benchmark::kMicrosecond);
+
+// The frame's drawing alone: the projection of every point and the lines
+// between them into the back buffer, on the scene as start-up leaves it
+// after a few frames (the flag has begun to wave), then the clear.
+void BM_DemoRender(benchmark::State& state) {
+    startDemoQuietly();
+    for (int i = 0; i < 60; ++i) {
+        demoFrame();
+    }
+    for (auto _ : state) {
+        renderWireframe(Camera);
+        benchmark::ClobberMemory();
+        clearBackBuffer();
+    }
+    renderWireframe(Camera);
+    state.counters["lit"] = static_cast<double>(std::count_if(
+        backBuffer, backBuffer + FRAME_SIZE, [](uint8_t v) { return v != 0; }));
+    clearBackBuffer();
+    demoShutdown();
+}
+BENCHMARK(BM_DemoRender)->Unit(benchmark::kMicrosecond);
 
 // An n x n cloth, 10 units apart, every point joined to its right and lower
 // neighbours, a little out of shape so that every spring works.  Slot 5.
