@@ -8,9 +8,8 @@
 #include "display/wireframe.h"
 #include "fuzz_host.h"
 #include "sim/body_file.h"
-#include "sim/collision.h"
 #include "sim/entity.h"
-#include "sim/solver.h"
+#include "sim/step_bodies.h"
 #include "sim/wind.h"
 #include "sim/world.h"
 #include "util/random.h"
@@ -56,17 +55,7 @@ World boundWorld(float floorZ, float ceilingZ) {
 void runFrames(int frames) {
     for (int frame = 0; frame < frames; ++frame) {
         randomGust();
-        for (int16_t i = 0; i < MAX_ENTITIES; ++i) {
-            if (entityTable[i].numPoints <= 0) {
-                continue;
-            }
-            stepEntity(i);
-            for (int16_t j = 0; j < MAX_ENTITIES; ++j) {
-                if (j != i && entityTable[j].numPoints > 0) {
-                    collideEntities(i, j);
-                }
-            }
-        }
+        stepBodies();
         for (int16_t slot = 0; slot < MAX_ENTITIES; ++slot) {
             for (const MassPoint& p : activePoints(slot)) {
                 if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !std::isfinite(p.vx) ||

@@ -12,9 +12,8 @@
 #include "palette/palette.h"
 #include "platform/pc.h"
 #include "sim/body_file.h"
-#include "sim/collision.h"
 #include "sim/entity.h"
-#include "sim/solver.h"
+#include "sim/step_bodies.h"
 #include "sim/wind.h"
 #include "sim/world.h"
 #include "sprites/trig.h"
@@ -117,17 +116,7 @@ void demoFrame() {
     }
     cameraKeys();
     randomGust();
-    for (int16_t i = 0; i < MAX_ENTITIES; ++i) {
-        if (entityTable[i].numPoints <= 0) {
-            continue;
-        }
-        stepEntity(i);
-        for (int16_t j = 0; j < MAX_ENTITIES; ++j) {
-            if (j != i && entityTable[j].numPoints > 0) {
-                collideEntities(i, j);
-            }
-        }
-    }
+    stepBodies();
     followCube();
     renderWireframe(Camera);
     presentFrame();

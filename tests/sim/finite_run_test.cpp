@@ -22,9 +22,8 @@
 #include <gtest/gtest.h>
 
 #include "sim/body_file.h"
-#include "sim/collision.h"
 #include "sim/entity.h"
-#include "sim/solver.h"
+#include "sim/step_bodies.h"
 #include "sim/test_bodies.h"
 #include "sim/wind.h"
 #include "sim/world.h"
@@ -355,17 +354,7 @@ protected:
                            static_cast<float>((gen.below(65536) - 32768) * PUSH_SCALE), 0.0f);
             }
             randomGust();
-            for (int16_t i = 0; i < MAX_ENTITIES; ++i) {
-                if (entityTable[i].numPoints <= 0) {
-                    continue;
-                }
-                stepEntity(i);
-                for (int16_t j = 0; j < MAX_ENTITIES; ++j) {
-                    if (j != i && entityTable[j].numPoints > 0) {
-                        collideEntities(i, j);
-                    }
-                }
-            }
+            stepBodies();
             for (int16_t slot = 0; slot < MAX_ENTITIES; ++slot) {
                 const std::span<MassPoint> points = activePoints(slot);
                 for (size_t k = 0; k < points.size(); ++k) {
