@@ -11,8 +11,6 @@ namespace common {
 
 namespace {
 
-constexpr int WIDTH = pc::FRAME_WIDTH;
-constexpr int HEIGHT = pc::FRAME_HEIGHT;
 constexpr uint64_t NANOS_PER_CENTISECOND = 10000000;
 // The shortest delay browsers play as written.
 constexpr uint64_t MIN_DELAY_CENTISECONDS = 2;
@@ -26,7 +24,7 @@ struct GifRecording {
     uint64_t firstNanos = 0;
     uint64_t pendingNanos = 0;
     uint32_t frames = 0;
-    uint8_t pending[WIDTH * HEIGHT] = {};
+    uint8_t pending[pc::FRAME_WIDTH * pc::FRAME_HEIGHT] = {};
     GifColorType pendingColours[256] = {};
     GifColorType globalColours[256] = {};
 };
@@ -35,7 +33,7 @@ GifRecording rec;
 
 void captureFrame(uint64_t nanos) {
     const uint8_t mask = pc::vga.pixelMask;
-    for (int i = 0; i < WIDTH * HEIGHT; ++i) {
+    for (int i = 0; i < pc::FRAME_WIDTH * pc::FRAME_HEIGHT; ++i) {
         rec.pending[i] = pc::vga.frame[i] & mask;
     }
     for (int i = 0; i < 256; ++i) {
@@ -69,7 +67,7 @@ bool putScreen() {
     if (map == nullptr) {
         return false;
     }
-    const bool ok = EGifPutScreenDesc(rec.file, WIDTH, HEIGHT, 8, 0, map) == GIF_OK;
+    const bool ok = EGifPutScreenDesc(rec.file, pc::FRAME_WIDTH, pc::FRAME_HEIGHT, 8, 0, map) == GIF_OK;
     GifFreeMapObject(map);
     std::memcpy(rec.globalColours, rec.pendingColours, sizeof rec.globalColours);
     rec.haveGlobal = true;
@@ -97,10 +95,10 @@ bool writePending(uint64_t delayCentiseconds) {
             return false;
         }
     }
-    bool ok = EGifPutImageDesc(rec.file, 0, 0, WIDTH, HEIGHT, false, local) == GIF_OK;
+    bool ok = EGifPutImageDesc(rec.file, 0, 0, pc::FRAME_WIDTH, pc::FRAME_HEIGHT, false, local) == GIF_OK;
     GifFreeMapObject(local);
-    for (int y = 0; ok && y < HEIGHT; ++y) {
-        ok = EGifPutLine(rec.file, rec.pending + y * WIDTH, WIDTH) == GIF_OK;
+    for (int y = 0; ok && y < pc::FRAME_HEIGHT; ++y) {
+        ok = EGifPutLine(rec.file, rec.pending + y * pc::FRAME_WIDTH, pc::FRAME_WIDTH) == GIF_OK;
     }
     ++rec.frames;
     rec.havePending = false;

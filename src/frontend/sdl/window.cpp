@@ -25,8 +25,9 @@ namespace sdlfront {
 
 namespace {
 
-constexpr int WIDTH = pc::FRAME_WIDTH;
-constexpr int HEIGHT = pc::FRAME_HEIGHT;
+using pc::FRAME_HEIGHT;
+using pc::FRAME_WIDTH;
+
 constexpr int ASPECT_HEIGHT = 240;
 constexpr uint32_t DEFAULT_MAX_SCALE = 4;
 
@@ -50,13 +51,13 @@ struct WindowState {
 
 WindowState win;
 
-int pictureHeight() { return win.config.aspect ? ASPECT_HEIGHT : HEIGHT; }
+int pictureHeight() { return win.config.aspect ? ASPECT_HEIGHT : FRAME_HEIGHT; }
 
 // The largest whole scale up to limit at which the picture fits w by h (1
 // at the least).
 uint32_t scaleWithin(int w, int h, uint32_t limit) {
     uint32_t s = limit;
-    while (s > 1 && (WIDTH * static_cast<int>(s) > w || pictureHeight() * static_cast<int>(s) > h)) {
+    while (s > 1 && (FRAME_WIDTH * static_cast<int>(s) > w || pictureHeight() * static_cast<int>(s) > h)) {
         --s;
     }
     return s;
@@ -144,7 +145,7 @@ bool onlyInvisibleVideo() {
 }
 
 int fitScale(int w, int h) {
-    const int s = std::min(w / WIDTH, h / pictureHeight());
+    const int s = std::min(w / FRAME_WIDTH, h / pictureHeight());
     return s < 1 ? 1 : s;
 }
 
@@ -160,17 +161,17 @@ void drawFrame32(SDL_Surface* surface, int x0, int y0, int s, int height) {
     }
     const uint8_t mask = pc::vga.pixelMask;
     auto* base = static_cast<uint8_t*>(surface->pixels);
-    const size_t rowBytes = static_cast<size_t>(WIDTH) * static_cast<size_t>(s) * sizeof(uint32_t);
-    for (int y = 0; y < HEIGHT; ++y) {
+    const size_t rowBytes = static_cast<size_t>(FRAME_WIDTH) * static_cast<size_t>(s) * sizeof(uint32_t);
+    for (int y = 0; y < FRAME_HEIGHT; ++y) {
         // Window rows [first, last) show frame row y.
-        const int first = y0 + y * height / HEIGHT;
-        const int last = y0 + (y + 1) * height / HEIGHT;
+        const int first = y0 + y * height / FRAME_HEIGHT;
+        const int last = y0 + (y + 1) * height / FRAME_HEIGHT;
         if (first >= last) {
             continue;
         }
         auto* row = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(first) * surface->pitch) + x0;
-        const uint8_t* src = pc::vga.frame + y * WIDTH;
-        for (int x = 0; x < WIDTH; ++x) {
+        const uint8_t* src = pc::vga.frame + y * FRAME_WIDTH;
+        for (int x = 0; x < FRAME_WIDTH; ++x) {
             const uint32_t c = colours[src[x] & mask];
             for (int k = 0; k < s; ++k) {
                 *row++ = c;
@@ -188,13 +189,13 @@ void drawFrame32(SDL_Surface* surface, int x0, int y0, int s, int height) {
 // SDL's own nearest-neighbour stretch.
 void drawFrameOther(SDL_Surface* surface, const SDL_Rect& dst) {
     if (win.staging == nullptr) {
-        win.staging = SDL_CreateRGBSurfaceWithFormat(0, WIDTH, HEIGHT, 32, SDL_PIXELFORMAT_XRGB8888);
+        win.staging = SDL_CreateRGBSurfaceWithFormat(0, FRAME_WIDTH, FRAME_HEIGHT, 32, SDL_PIXELFORMAT_XRGB8888);
         if (win.staging == nullptr) {
             return;
         }
     }
     if (SDL_LockSurface(win.staging) == 0) {
-        drawFrame32(win.staging, 0, 0, 1, HEIGHT);
+        drawFrame32(win.staging, 0, 0, 1, FRAME_HEIGHT);
         SDL_UnlockSurface(win.staging);
     }
     SDL_Rect d = dst;
@@ -225,7 +226,7 @@ bool drawWindow() {
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
             return false;
         }
-        drawFrame32(surface, dst.x, dst.y, dst.w / WIDTH, dst.h);
+        drawFrame32(surface, dst.x, dst.y, dst.w / FRAME_WIDTH, dst.h);
         if (SDL_MUSTLOCK(surface)) {
             SDL_UnlockSurface(surface);
         }
@@ -270,12 +271,12 @@ bool open(const WindowConfig& config, std::string& error) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
     win.window = SDL_CreateWindow("softbody", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  WIDTH * static_cast<int>(scale), pictureHeight() * static_cast<int>(scale), flags);
+                                  FRAME_WIDTH * static_cast<int>(scale), pictureHeight() * static_cast<int>(scale), flags);
     if (win.window == nullptr) {
         fail(std::string("window: ") + SDL_GetError(), error);
         return false;
     }
-    SDL_SetWindowMinimumSize(win.window, WIDTH, pictureHeight());
+    SDL_SetWindowMinimumSize(win.window, FRAME_WIDTH, pictureHeight());
     if (!config.fullscreen) {
         // The border's size arrives with the window manager's first events.
         SDL_PumpEvents();
@@ -287,7 +288,7 @@ bool open(const WindowConfig& config, std::string& error) {
             const uint32_t bordered = fittingScale(scale, left + right, top + bottom);
             if (bordered < scale) {
                 scale = bordered;
-                SDL_SetWindowSize(win.window, WIDTH * static_cast<int>(scale), pictureHeight() * static_cast<int>(scale));
+                SDL_SetWindowSize(win.window, FRAME_WIDTH * static_cast<int>(scale), pictureHeight() * static_cast<int>(scale));
                 SDL_SetWindowPosition(win.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
             }
         }
@@ -300,7 +301,7 @@ bool open(const WindowConfig& config, std::string& error) {
     if (config.fullscreen) {
         SDL_Rect display;
         if (SDL_GetDisplayBounds(0, &display) == 0) {
-            win.windowed.w = WIDTH * static_cast<int>(scale);
+            win.windowed.w = FRAME_WIDTH * static_cast<int>(scale);
             win.windowed.h = pictureHeight() * static_cast<int>(scale);
             win.windowed.x = display.x + (display.w - win.windowed.w) / 2;
             win.windowed.y = display.y + (display.h - win.windowed.h) / 2;
@@ -381,7 +382,7 @@ void toggleFullscreen() {
 }
 
 void outputSize(int& width, int& height) {
-    width = WIDTH;
+    width = FRAME_WIDTH;
     height = pictureHeight();
     if (win.window != nullptr) {
         // The surface is what gets drawn; its size is the window's in pixels.
@@ -400,7 +401,7 @@ void frameRect(int& x, int& y, int& width, int& height) {
     int h = 0;
     outputSize(w, h);
     const int s = fitScale(w, h);
-    width = WIDTH * s;
+    width = FRAME_WIDTH * s;
     height = pictureHeight() * s;
     x = (w - width) / 2;
     y = (h - height) / 2;
