@@ -22,6 +22,21 @@ protected:
         freeBank();
     }
 
+    // The random draws' generator (the C library's sample LCG), seeded by
+    // each test so that a failing trial can be replayed.
+    uint32_t seed = 1;
+    int next(int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+    }
+    // The pixels of slot's w x h bitmap: one in four transparent, the rest
+    // any other index.
+    void randomPixels(uint8_t slot, int w, int h) {
+        for (int k = 0; k < w * h; ++k) {
+            bmapTable.pixels[slot][k] = static_cast<uint8_t>(next(4) == 0 ? 0 : 1 + next(255));
+        }
+    }
+
     void fillFrame(uint8_t v) { std::memset(backBuffer, v, FRAME_SIZE); }
     int countNot(uint8_t v) const {
         int n = 0;

@@ -5,12 +5,8 @@
 #include <initializer_list>
 #include <vector>
 
-#if defined(__unix__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
 #include "sprite_fixture.h"
+#include "support/page_end_frame.h"
 #include "sprites/trig.h"
 
 namespace {
@@ -247,46 +243,6 @@ TEST_F(RotatedTest, NoClipRectangleOrPlaceWritesOutsideTheFrame) {
     EXPECT_NE(at(319, 199), 0);
 }
 
-// A back buffer whose spare byte is the last byte before a page that may
-// not be touched: a row loop that read or wrote even one byte past the
-// frame (a word store running over the end) stops the test there.  Where
-// pages cannot be protected it is plain memory.
-class PageEndFrame {
-public:
-    PageEndFrame() {
-#if defined(__unix__)
-        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        size_ = (BACK_BUFFER_SIZE + page_ - 1) / page_ * page_ + page_;
-        void* p = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p != MAP_FAILED) {
-            block_ = static_cast<uint8_t*>(p);
-            mprotect(block_ + size_ - page_, page_, PROT_NONE);
-            frame_ = block_ + size_ - page_ - BACK_BUFFER_SIZE;
-            return;
-        }
-#endif
-        plain_.assign(BACK_BUFFER_SIZE, 0);
-        frame_ = plain_.data();
-    }
-    ~PageEndFrame() {
-#if defined(__unix__)
-        if (block_ != nullptr) {
-            munmap(block_, size_);
-        }
-#endif
-    }
-    PageEndFrame(const PageEndFrame&) = delete;
-    PageEndFrame& operator=(const PageEndFrame&) = delete;
-    uint8_t* frame() { return frame_; }
-
-private:
-    uint8_t* frame_ = nullptr;
-    uint8_t* block_ = nullptr;
-    size_t page_ = 0;
-    size_t size_ = 0;
-    std::vector<uint8_t> plain_;
-};
-
 // Fills `want` with noise and the back buffer with the same: against a
 // background of 0 a transparent byte stored as 0 would not show, nor would
 // a word store that changed bytes past its row.
@@ -339,11 +295,7 @@ void rotatedByThePixel(const BMap& b, int x, int y, int angle, int flags, uint8_
 }
 
 TEST_F(RotatedTest, EveryRowRunMatchesThePerPixelRule) {
-    uint32_t seed = 12345;
-    auto next = [&seed](int n) {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
-    };
+    seed = 12345;
     std::vector<uint8_t> want(FRAME_SIZE);
     PageEndFrame pageEnd;
     uint8_t* const fixtureFrame = backBuffer;
@@ -353,9 +305,7 @@ TEST_F(RotatedTest, EveryRowRunMatchesThePerPixelRule) {
         const int w = 1 + next(next(8) == 0 ? 255 : 127);
         const int h = 1 + next(next(8) == 0 ? 255 : 127);
         const uint8_t slot = newBMap(static_cast<int16_t>(w), static_cast<int16_t>(h));
-        for (int k = 0; k < w * h; ++k) {
-            bmapTable.pixels[slot][k] = static_cast<uint8_t>(next(4) == 0 ? 0 : 1 + next(255));
-        }
+        randomPixels(slot, w, h);
         const int16_t left = static_cast<int16_t>(next(3) == 0 ? next(160) - 40 : 0);
         const int16_t top = static_cast<int16_t>(next(3) == 0 ? next(100) - 40 : 0);
         const int16_t right = static_cast<int16_t>(next(3) == 0 ? 160 + next(200) : 319);
@@ -390,11 +340,7 @@ TEST_F(RotatedTest, EveryRowRunMatchesThePerPixelRule) {
 // source column floor((k + 1) W / SW), row j source row
 // floor((j + 1)(H - 1) / SH), inside columns 0-318 and rows 0-198.
 TEST_F(ScaledTest, TheErrorSumsFollowTheirClosedForm) {
-    uint32_t seed = 777;
-    auto next = [&seed](int n) {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
-    };
+    seed = 777;
     std::vector<uint8_t> want(FRAME_SIZE);
     PageEndFrame pageEnd;
     uint8_t* const fixtureFrame = backBuffer;
@@ -404,9 +350,7 @@ TEST_F(ScaledTest, TheErrorSumsFollowTheirClosedForm) {
         const int w = 1 + next(next(2) == 0 ? 24 : 255);
         const int h = 1 + next(next(2) == 0 ? 24 : 255);
         const uint8_t slot = newBMap(static_cast<int16_t>(w), static_cast<int16_t>(h));
-        for (int k = 0; k < w * h; ++k) {
-            bmapTable.pixels[slot][k] = static_cast<uint8_t>(next(4) == 0 ? 0 : 1 + next(255));
-        }
+        randomPixels(slot, w, h);
         // Natural size, shrinking, growing, and now and then up to the
         // largest 16-bit scale; placed anywhere, by the end of the window
         // (column 318, row 198) as often.
