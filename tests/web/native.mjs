@@ -7,9 +7,10 @@ import os from 'node:os';
 import path from 'node:path';
 import pngjs from 'pngjs';
 
-// { exe, data, startTicks, script, frames, dumps: [frame...], shots: [frame...] }
-// -> { status, stdout, stderr, dumps: Map frame -> text, shots: Map frame -> RGBA bytes }
-export function nativeRun({ exe, data, startTicks = 0, script = '', frames, dumps = [], shots = [] }) {
+// { exe, data, startTicks, script, frames, dumps: [frame...], shots: [frame...], record }
+// -> { status, stdout, stderr, dumps: Map frame -> text, shots: Map frame -> RGBA bytes,
+//      recording: the --record file's text when record is true }
+export function nativeRun({ exe, data, startTicks = 0, script = '', frames, dumps = [], shots = [], record = false }) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'softbody-native-'));
   try {
     const args = ['--headless', '--data', data, '--start-ticks', String(startTicks)];
@@ -19,9 +20,12 @@ export function nativeRun({ exe, data, startTicks = 0, script = '', frames, dump
     args.push('--input', scriptPath);
     for (const k of dumps) args.push('--dump', `${k}:${path.join(dir, `dump-${k}.txt`)}`);
     for (const k of shots) args.push('--screenshot', `${k}:${path.join(dir, `shot-${k}.png`)}`);
+    const recordPath = path.join(dir, 'recording.txt');
+    if (record) args.push('--record', recordPath);
     const result = spawnSync(exe, args, { encoding: 'utf8', maxBuffer: 64 << 20 });
     if (result.error) throw result.error;
     const out = { status: result.status, stdout: result.stdout, stderr: result.stderr, dumps: new Map(), shots: new Map() };
+    if (record && fs.existsSync(recordPath)) out.recording = fs.readFileSync(recordPath, 'utf8');
     for (const k of dumps) {
       const file = path.join(dir, `dump-${k}.txt`);
       if (fs.existsSync(file)) out.dumps.set(k, fs.readFileSync(file, 'utf8'));

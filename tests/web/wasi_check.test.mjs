@@ -114,6 +114,34 @@ test('input() refuses what --input refuses, with the same fault, and queues noth
   }
 });
 
+test('input() replays a recording in a run from its tick, and refuses it in any other', () => {
+  const native = nativeRun({
+    exe: config.exe, data: config.data, startTicks: 777,
+    script: '5 mouse 30 -10\n5 key grey_up down\n40 key grey_up up\n', frames: 60, dumps: [59], record: true,
+  });
+  assert.equal(native.status, 0, native.stderr);
+  assert.match(native.recording, /^start-ticks 777\n/);
+  const run = new WasiRun(module, config.data);
+  try {
+    run.start(777);
+    assert.ok(run.input(native.recording) >= 3);
+    run.step(60);
+    assert.equal(run.dump(), native.dumps.get(59));
+  } finally {
+    run.close();
+  }
+  const other = new WasiRun(module, config.data);
+  try {
+    other.start(0);
+    assert.throws(() => other.input(native.recording), (e) => e.message ===
+      'input: the recording starts at tick 777, this run at tick 0 (load the page with ?start-ticks=777)');
+    // A start-ticks line anywhere but first is a fault like any other.
+    assert.throws(() => other.input('3 mouse 1 1\nstart-ticks 0\n'), (e) => e.message.startsWith('input:2: '));
+  } finally {
+    other.close();
+  }
+});
+
 test('input() in several calls, and for frames already run, as one script', () => {
   // Events for frame 3 given after 5 frames have run reach the program
   // before the sixth, as a script's events for frame 5 do.

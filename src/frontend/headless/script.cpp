@@ -189,7 +189,6 @@ bool loadScript(const std::string& path, std::vector<InputEvent>& events, std::s
     if (startTicks != nullptr) {
         *startTicks = -1;
     }
-    bool firstLine = true;
     std::string bytes;
     InputCheck check;
     if (!readInputFile(path, SCRIPT_MAX_BYTES, bytes, check)) {
@@ -200,6 +199,16 @@ bool loadScript(const std::string& path, std::vector<InputEvent>& events, std::s
         }
         return false;
     }
+    return parseScript(bytes, path, events, error, startTicks);
+}
+
+bool parseScript(std::string_view bytes, const std::string& path, std::vector<InputEvent>& events,
+                 std::string& error, int64_t* startTicks) {
+    events.clear();
+    if (startTicks != nullptr) {
+        *startTicks = -1;
+    }
+    bool firstLine = true;
     std::vector<InputEvent> read;
     // At most one event a line, and an event takes 10 bytes at the least
     // ("0 key a up"): reserved once, the list never grows past that.

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace headless {
@@ -79,6 +80,11 @@ bool parseScriptLine(const std::string& text, InputEvent& event, bool& hasEvent,
 // when startTicks is given; otherwise the line is a fault like any other.
 bool loadScript(const std::string& path, std::vector<InputEvent>& events, std::string& error,
                 int64_t* startTicks = nullptr);
+
+// The same for a script already in memory, its faults named after `path`
+// ("input:3: ..."); the size is the caller's to check.
+bool parseScript(std::string_view bytes, const std::string& path, std::vector<InputEvent>& events,
+                 std::string& error, int64_t* startTicks = nullptr);
 
 // The events a run never delivered: those for frames after the frame at
 // whose Esc test it ended.

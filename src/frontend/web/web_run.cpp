@@ -18,6 +18,7 @@ struct WebRun {
     std::vector<headless::InputEvent> events;  // ordered by frame
     size_t nextEvent = 0;
     uint32_t frame = 0;  // frames run
+    uint32_t startTicks = 0;
     bool running = false;
 };
 
@@ -39,6 +40,7 @@ void deliverEventsOf(uint32_t frame) {
 
 void start(uint32_t startTicks) {
     run = WebRun{};
+    run.startTicks = startTicks;
     headless::start(startTicks);
     common::setFinisher(nullptr);
     run.running = true;
@@ -75,36 +77,18 @@ long queueScript(const std::string& text, std::string& error) {
                 std::to_string(headless::SCRIPT_MAX_BYTES) + ")";
         return -1;
     }
+    // A recording's first line names the tick its run started at: it
+    // replays as recorded only in a run that started there too.
     std::vector<headless::InputEvent> read;
-    uint32_t lineNumber = 0;
-    for (size_t from = 0; from < text.size();) {
-        const size_t lineEnd = std::min(text.find('\n', from), text.size());
-        ++lineNumber;
-        std::string line = text.substr(from, lineEnd - from);
-        from = lineEnd + 1;
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        const std::string where = "input:" + std::to_string(lineNumber) + ": ";
-        if (line.size() > headless::SCRIPT_LINE_MAX_BYTES) {
-            error = where + "the line is longer than " + std::to_string(headless::SCRIPT_LINE_MAX_BYTES) + " bytes";
-            return -1;
-        }
-        if (const size_t nul = line.find('\0'); nul != std::string::npos) {
-            error = where + "a NUL byte at column " + std::to_string(nul + 1) + ": " + line.substr(0, nul);
-            return -1;
-        }
-        headless::InputEvent e;
-        bool hasEvent = false;
-        std::string fault;
-        if (!headless::parseScriptLine(line, e, hasEvent, fault)) {
-            error = where + fault + ": " + line;
-            return -1;
-        }
-        if (hasEvent) {
-            e.line = lineNumber;
-            read.push_back(e);
-        }
+    int64_t recordedTicks = -1;
+    if (!headless::parseScript(text, "input", read, error, &recordedTicks)) {
+        return -1;
+    }
+    if (recordedTicks >= 0 && static_cast<uint64_t>(recordedTicks) != run.startTicks) {
+        error = "input: the recording starts at tick " + std::to_string(recordedTicks) + ", this run at tick " +
+                std::to_string(run.startTicks) + " (load the page with ?start-ticks=" +
+                std::to_string(recordedTicks) + ")";
+        return -1;
     }
     // The undelivered events and the new ones, ordered by frame; a stable
     // sort keeps the order of those of one frame.

@@ -39,7 +39,9 @@ uint32_t framesRun();
 // run is delivered before the next).  Lines of the same frame keep their
 // order, after the events already queued for it.  The number of events, or
 // -1 with a one-line fault in error ("input:LINE: fault: text") and nothing
-// queued.
+// queued.  A recording's first line, "start-ticks N", is taken when N is
+// the tick this run started at and refused otherwise (a recording replays
+// only from its own start).
 long queueScript(const std::string& text, std::string& error);
 
 // Live input from the page, into the devices at once (before the next
