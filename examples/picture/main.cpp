@@ -35,8 +35,6 @@
 #ifdef PICTURE_EXAMPLE_WINDOW
 #include "frontend/sdl/host_either/host_either.h"
 #include "frontend/sdl/sdl_front.h"
-
-#include <SDL.h>
 #endif
 
 #ifndef PICTURE_EXAMPLE_VERSION
@@ -50,29 +48,6 @@ constexpr const char* NAME = "picture_example";
 #ifdef PICTURE_EXAMPLE_WINDOW
 // The host operations follow this flag (softkit::host_either).
 bool& windowMode = sdlfront::hostInWindow;
-
-// The front end's own lines begin with its name; ours take this program's.
-std::string ownName(std::string line) {
-    const std::string front = "softbody: ";
-    if (line.rfind(front, 0) == 0) {
-        line.erase(0, front.size());
-    }
-    return line;
-}
-
-// The front end titles the window "softbody ..." whenever its state
-// changes; the title is made this program's again after each poll.
-void retitle() {
-    SDL_Window* w = SDL_GetWindowFromID(sdlfront::windowId());
-    if (w == nullptr) {
-        return;
-    }
-    const std::string title = SDL_GetWindowTitle(w);
-    const std::string front = "softbody";
-    if (title.rfind(front, 0) == 0) {
-        SDL_SetWindowTitle(w, (NAME + title.substr(front.size())).c_str());
-    }
-}
 #endif
 
 constexpr const char* USAGE = "usage: picture_example [--headless] [--screenshot FILE.png] PICTURE.pcx\n";
@@ -275,12 +250,13 @@ int main(int argc, char** argv) {
 #ifdef PICTURE_EXAMPLE_WINDOW
     if (!headlessRun) {
         std::string error;
-        if (!sdlfront::open(sdlfront::WindowConfig{}, error)) {
-            std::fprintf(stderr, "picture_example: %s\n", ownName(error).c_str());
+        sdlfront::WindowConfig config;
+        config.programName = NAME;
+        if (!sdlfront::open(config, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
             return 2;
         }
         windowMode = true;
-        retitle();
         sdlfront::startClock(sdlfront::ticksSinceMidnight());
     }
 #endif
@@ -307,7 +283,6 @@ int main(int argc, char** argv) {
         sdlfront::startPacing(30);
         for (;;) {
             pc::poll();
-            retitle();
             if (sdlfront::quitRequested() || keyDown[KEY_ESC] != 0) {
                 break;
             }

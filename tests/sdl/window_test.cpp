@@ -409,6 +409,24 @@ TEST_F(Window, RecordingsAreNumberedPastExistingFilesApartFromScreenshots) {
     EXPECT_EQ(capture.take(), "\nScreenshot softbody-0001.png");
 }
 
+TEST_F(Window, AnotherProgramsNameTitlesTheWindowAndNamesItsFiles) {
+    sdlfront::WindowConfig config;
+    config.programName = "viewer";
+    open(config);
+    EXPECT_EQ(title(), "viewer");
+    sdlfront::setPaused(true);
+    EXPECT_EQ(title(), "viewer — paused (Pause goes on)");
+    sdlfront::setPaused(false);
+    EXPECT_EQ(sdlfront::nextRecordingPath(), dir + "/viewer-0001.gif");
+    pc::setVideoMode(0x13);
+    StdoutCapture capture;
+    pushTap(SDL_SCANCODE_F12);
+    sdlfront::pumpEvents();
+    EXPECT_EQ(capture.take(), "\nScreenshot viewer-0001.png");
+    EXPECT_TRUE(fs::exists(dir + "/viewer-0001.png"));
+    EXPECT_FALSE(fs::exists(dir + "/softbody-0001.png"));
+}
+
 // --- the mouse --------------------------------------------------------------------
 
 struct MouseCase {

@@ -13,6 +13,8 @@ namespace sdlfront::detail {
 // was uncovered, resized or put in fullscreen).
 SDL_Window* window();
 void redraw();
+// The WindowConfig::programName of the window last opened.
+const std::string& programName();
 
 // clock.cpp: while held, the emulated clock stands still and pacing slots
 // move on with real time, so neither counts the held span.

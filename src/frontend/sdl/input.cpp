@@ -304,7 +304,7 @@ void refreshTitle() {
     if (w == nullptr) {
         return;
     }
-    std::string title = "softbody";
+    std::string title = programName();
     if (input.recording) {
         title += " — recording";
     }

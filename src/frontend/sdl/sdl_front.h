@@ -29,6 +29,9 @@ struct WindowConfig {
     bool aspect = false;        // 4:3, pixels 1.2 times as tall as wide
     bool fullscreen = false;
     std::string screenshotDir;  // where F12 writes, and where recordings are named
+    // The program's name: the window's title, its screenshots' and
+    // recordings' names (NAME-NNNN.png) and the front of its messages.
+    std::string programName = "softbody";
 };
 
 // Mickeys the driver counts for one pixel of relative mouse motion.

@@ -100,13 +100,16 @@ void placeFullscreenByHand(bool entering) {
     }
 }
 
-// The first softbody-NNNN.EXT not yet in the screenshot directory, counting
-// on from next (which moves past it); 9999 when all are taken.
+// The first NAME-NNNN.EXT not yet in the screenshot directory (NAME the
+// program's), counting on from next (which moves past it); 9999 when all
+// are taken.
 std::string numberedPath(uint32_t& next, const char* ext) {
-    char name[32];
+    std::string name;
     std::error_code ec;
     for (;; ++next) {
-        std::snprintf(name, sizeof name, "softbody-%04u.%s", next, ext);
+        char number[16];
+        std::snprintf(number, sizeof number, "-%04u.", next);
+        name = win.config.programName + number + ext;
         if (!std::filesystem::exists(std::filesystem::path(win.config.screenshotDir) / name, ec) || next >= 9999) {
             break;
         }
@@ -116,7 +119,8 @@ std::string numberedPath(uint32_t& next, const char* ext) {
 }
 
 void fail(const std::string& why, std::string& error) {
-    error = "softbody: no display could be opened (" + why + "); run with --headless to play without a window";
+    error = win.config.programName + ": no display could be opened (" + why +
+            "); run with --headless to play without a window";
     close();
 }
 
@@ -270,7 +274,7 @@ bool open(const WindowConfig& config, std::string& error) {
     if (config.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    win.window = SDL_CreateWindow("softbody", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    win.window = SDL_CreateWindow(config.programName.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   FRAME_WIDTH * static_cast<int>(scale), pictureHeight() * static_cast<int>(scale), flags);
     if (win.window == nullptr) {
         fail(std::string("window: ") + SDL_GetError(), error);
@@ -295,8 +299,8 @@ bool open(const WindowConfig& config, std::string& error) {
         SDL_ClearError();
     }
     if (config.scale != 0 && scale < config.scale) {
-        std::fprintf(stderr, "softbody: --scale %u does not fit the desktop; the window opens at scale %u\n",
-                     config.scale, scale);
+        std::fprintf(stderr, "%s: --scale %u does not fit the desktop; the window opens at scale %u\n",
+                     config.programName.c_str(), config.scale, scale);
     }
     if (config.fullscreen) {
         SDL_Rect display;
@@ -352,6 +356,8 @@ uint32_t windowId() { return win.window != nullptr ? SDL_GetWindowID(win.window)
 namespace detail {
 
 SDL_Window* window() { return win.window; }
+
+const std::string& programName() { return win.config.programName; }
 
 void redraw() {
     if (drawWindow()) {
@@ -426,7 +432,7 @@ void saveNumberedScreenshot() {
     if (common::writeFramePng(path, true, error)) {
         std::printf("\nScreenshot %s", name.c_str());
     } else {
-        std::fprintf(stderr, "softbody: %s\n", error.c_str());
+        std::fprintf(stderr, "%s: %s\n", win.config.programName.c_str(), error.c_str());
     }
     std::fflush(stdout);
 }
