@@ -319,51 +319,43 @@ Narrow narrow(const Parts& p, int precision, int minExp, int maxExp) {
     return {static_cast<uint64_t>(e - minExp + 1), kept - leading, false};
 }
 
+// The value in a binary format of PRECISION significand bits (the leading
+// one included, not stored) and exponents MIN_EXP to MAX_EXP, as the x87
+// stores it: NaNs quieted with their payload's top bits, the invalid
+// encodings as the default NaN, finite values rounded to nearest.
+template <typename Raw, int PRECISION, int MIN_EXP, int MAX_EXP>
+Raw narrowBits(SoftExtended a) {
+    constexpr int FRACTION = PRECISION - 1;
+    constexpr Raw SIGN = Raw{1} << (sizeof(Raw) * 8 - 1);
+    constexpr Raw FRACTION_MASK = (Raw{1} << FRACTION) - 1;
+    constexpr Raw ALL_ONES_EXPONENT = (SIGN - 1) & ~FRACTION_MASK;
+    constexpr Raw QUIET = Raw{1} << (FRACTION - 1);
+    const Raw sign = (a.signAndExponent() & 0x8000) != 0 ? SIGN : 0;
+    switch (kindOf(a)) {
+    case Kind::Zero:
+        return sign;
+    case Kind::Infinite:
+        return sign | ALL_ONES_EXPONENT;
+    case Kind::NaN:
+        return sign | ALL_ONES_EXPONENT | QUIET |
+               (static_cast<Raw>(a.significand() >> (64 - PRECISION)) & FRACTION_MASK);
+    case Kind::Invalid:
+        return SIGN | ALL_ONES_EXPONENT | QUIET;
+    case Kind::Finite:
+        break;
+    }
+    const Narrow n = narrow(partsOf(a), PRECISION, MIN_EXP, MAX_EXP);
+    if (n.infinite) {
+        return sign | ALL_ONES_EXPONENT;
+    }
+    return sign | static_cast<Raw>(n.exponentField << FRACTION) | static_cast<Raw>(n.fraction);
+}
+
 }  // namespace
 
-float SoftExtended::slowToFloat() const {
-    const Kind k = kindOf(*this);
-    const uint32_t sign = (se_ & 0x8000) != 0 ? 0x80000000u : 0;
-    switch (k) {
-    case Kind::Zero:
-        return std::bit_cast<float>(sign);
-    case Kind::Infinite:
-        return std::bit_cast<float>(sign | 0x7F800000u);
-    case Kind::NaN:
-        return std::bit_cast<float>(sign | 0x7FC00000u | static_cast<uint32_t>((sig_ >> 40) & 0x7FFFFF));
-    case Kind::Invalid:
-        return std::bit_cast<float>(0xFFC00000u);
-    case Kind::Finite:
-        break;
-    }
-    const Narrow n = narrow(partsOf(*this), 24, -126, 127);
-    if (n.infinite) {
-        return std::bit_cast<float>(sign | 0x7F800000u);
-    }
-    return std::bit_cast<float>(sign | static_cast<uint32_t>(n.exponentField << 23) | static_cast<uint32_t>(n.fraction));
-}
+float SoftExtended::slowToFloat() const { return std::bit_cast<float>(narrowBits<uint32_t, 24, -126, 127>(*this)); }
 
-SoftExtended::operator double() const {
-    const Kind k = kindOf(*this);
-    const uint64_t sign = (se_ & 0x8000) != 0 ? 0x8000000000000000ull : 0;
-    switch (k) {
-    case Kind::Zero:
-        return std::bit_cast<double>(sign);
-    case Kind::Infinite:
-        return std::bit_cast<double>(sign | 0x7FF0000000000000ull);
-    case Kind::NaN:
-        return std::bit_cast<double>(sign | 0x7FF8000000000000ull | ((sig_ >> 11) & 0xFFFFFFFFFFFFFull));
-    case Kind::Invalid:
-        return std::bit_cast<double>(0xFFF8000000000000ull);
-    case Kind::Finite:
-        break;
-    }
-    const Narrow n = narrow(partsOf(*this), 53, -1022, 1023);
-    if (n.infinite) {
-        return std::bit_cast<double>(sign | 0x7FF0000000000000ull);
-    }
-    return std::bit_cast<double>(sign | (n.exponentField << 52) | n.fraction);
-}
+SoftExtended::operator double() const { return std::bit_cast<double>(narrowBits<uint64_t, 53, -1022, 1023>(*this)); }
 
 namespace {
 

@@ -109,6 +109,17 @@ private:
     static constexpr bool normal(uint16_t se, uint64_t sig) {
         return static_cast<unsigned>((se & 0x7FFF) - 1) < 0x7FFEu && (sig >> 63) != 0;
     }
+    // hi, the 64 bits kept, rounded by lo, the bits below them (its top
+    // bit the rounding bit): to nearest, ties to even.  A carry out of hi
+    // leaves the leading bit alone set and moves e up one place.
+    static constexpr void roundToNearest(uint64_t& hi, uint64_t lo, int& e) {
+        if ((lo >> 63) != 0 && ((lo << 1) != 0 || (hi & 1) != 0)) {
+            if (++hi == 0) {
+                hi = 0x8000000000000000ull;
+                ++e;
+            }
+        }
+    }
 
     uint64_t sig_ = 0;
     uint16_t se_ = 0;
@@ -228,12 +239,7 @@ inline SoftExtended SoftExtended::add(SoftExtended a, SoftExtended b, uint16_t f
             return slowAdd(a, b, flip != 0);
         }
     }
-    if ((lo >> 63) != 0 && ((lo << 1) != 0 || (hi & 1) != 0)) {
-        if (++hi == 0) {
-            hi = 0x8000000000000000ull;
-            ++e;
-        }
-    }
+    roundToNearest(hi, lo, e);
     if (e >= 0x7FFF) {
         return slowAdd(a, b, flip != 0);
     }
@@ -257,12 +263,7 @@ inline SoftExtended SoftExtended::multiply(SoftExtended a, SoftExtended b) {
     if (e < 1 || e > 0x7FFE) {
         return slowMultiply(a, b);
     }
-    if ((lo >> 63) != 0 && ((lo << 1) != 0 || (hi & 1) != 0)) {
-        if (++hi == 0) {
-            hi = 0x8000000000000000ull;
-            ++e;
-        }
-    }
+    roundToNearest(hi, lo, e);
     if (e >= 0x7FFF) {
         return slowMultiply(a, b);
     }
