@@ -9,6 +9,57 @@ constexpr int MAX_EXP = 0x7FFF;
 constexpr uint64_t INTEGER_BIT = 0x8000000000000000ull;
 constexpr uint64_t QUIET_BIT = 0x4000000000000000ull;
 
+// n / d and n % d for a divisor with its top bit set, so that the quotient
+// has at most 65 bits.  The compiler's 128-bit division is a library call
+// that handles every divisor; this is long division in 32-bit digits
+// (Knuth's algorithm D, in the form of Hacker's Delight's divlu), two
+// 64-bit hardware divisions where a machine has them.
+struct QuotientRemainder {
+    u128 quotient;
+    uint64_t remainder;
+};
+
+QuotientRemainder divideNormalized(u128 n, uint64_t d) {
+    constexpr uint64_t DIGIT = 1ull << 32;
+    uint64_t u1 = static_cast<uint64_t>(n >> 64);
+    const uint64_t u0 = static_cast<uint64_t>(n);
+    // d >= 2^63 > u1 / 2: the quotient's 65th bit, then u1 < d.
+    const bool top = u1 >= d;
+    if (top) {
+        u1 -= d;
+    }
+    const uint64_t dHigh = d >> 32;
+    const uint64_t dLow = d & 0xFFFFFFFFu;
+    const uint64_t nHigh = u0 >> 32;
+    const uint64_t nLow = u0 & 0xFFFFFFFFu;
+    // Each quotient digit estimated from the divisor's high digit is at
+    // most two too large; the tests bring it down (q < DIGIT first, so the
+    // product fits in 64 bits).
+    uint64_t q1 = u1 / dHigh;
+    uint64_t rest = u1 - q1 * dHigh;
+    while (q1 >= DIGIT || q1 * dLow > DIGIT * rest + nHigh) {
+        --q1;
+        rest += dHigh;
+        if (rest >= DIGIT) {
+            break;
+        }
+    }
+    // The partial remainder, below d; the arithmetic wraps to it exactly.
+    const uint64_t partial = u1 * DIGIT + nHigh - q1 * d;
+    uint64_t q0 = partial / dHigh;
+    rest = partial - q0 * dHigh;
+    while (q0 >= DIGIT || q0 * dLow > DIGIT * rest + nLow) {
+        --q0;
+        rest += dHigh;
+        if (rest >= DIGIT) {
+            break;
+        }
+    }
+    const uint64_t remainder = partial * DIGIT + nLow - q0 * d;
+    const u128 quotient = (static_cast<u128>(top ? 1 : 0) << 64) | (q1 * DIGIT + q0);
+    return {quotient, remainder};
+}
+
 // The x87's default NaN, the answer to every invalid operation (inf - inf,
 // 0 * inf, 0 / 0, inf / inf, the square root of a negative number).
 constexpr SoftExtended INDEFINITE = SoftExtended::fromBits(0xFFFF, 0xC000000000000000ull);
@@ -448,11 +499,9 @@ SoftExtended operator/(SoftExtended a, SoftExtended b) {
     // anything lies below them.
     // (The dividend would need 129 bits: divide sig_x * 2^64, then take one
     // more quotient bit from the doubled remainder.)
-    const u128 dividend = static_cast<u128>(x.sig) << 64;
-    u128 q = dividend / y.sig;
-    u128 r = dividend % y.sig;
-    q <<= 1;
-    r <<= 1;
+    const QuotientRemainder qr = divideNormalized(static_cast<u128>(x.sig) << 64, y.sig);
+    u128 q = qr.quotient << 1;
+    u128 r = static_cast<u128>(qr.remainder) << 1;
     if (r >= y.sig) {
         q |= 1;
         r -= y.sig;
@@ -499,11 +548,18 @@ SoftExtended sqrt(SoftExtended a) {
     const int kExp = even ? (t - 64) / 2 : (t - 63) / 2;
     // The integer square root: a double's estimate (good to about 2^-52),
     // one Newton step, then exact correction.
-    uint64_t r = static_cast<uint64_t>(__builtin_sqrt(static_cast<double>(m)));
+    // (m's double from its two halves: a 128-bit conversion is a library
+    // call too.)
+    const double estimate = static_cast<double>(static_cast<uint64_t>(m >> 64)) * 0x1p64 +
+                            static_cast<double>(static_cast<uint64_t>(m));
+    // A significand within 2^11 of its largest rounds the estimate to 2^128,
+    // whose root 2^64 no 64-bit integer holds.
+    const double root = __builtin_sqrt(estimate);
+    uint64_t r = root >= 0x1p64 ? UINT64_MAX : static_cast<uint64_t>(root);
     if (r < INTEGER_BIT) {
         r = INTEGER_BIT;
     }
-    r = static_cast<uint64_t>((static_cast<u128>(r) + m / r) >> 1);
+    r = static_cast<uint64_t>((static_cast<u128>(r) + divideNormalized(m, r).quotient) >> 1);
     while (static_cast<u128>(r) * r > m) {
         --r;
     }

@@ -243,6 +243,27 @@ TEST(SoftExtended, ConversionsMatchTheX87) {
     }
 }
 
+// The square root's first estimate is a double's: a significand within
+// 2^11 of its largest rounds it to 2^128, whose root no 64-bit integer
+// holds.  Those, at exponents of both parities, beside the x87.
+TEST(SoftExtended, SquareRootsOfTheLargestSignificandsMatchTheX87) {
+    std::mt19937_64 rng(2048);
+    int failures = 0;
+    for (int i = 0; i < 4096 && failures < 10; ++i) {
+        const uint64_t sig = i < 2048 ? ~static_cast<uint64_t>(i) : ~(rng() & 0x7FFFF);
+        const uint16_t se = static_cast<uint16_t>(16383 - 8 + i % 17);
+        const Bits a{se, sig};
+        volatile long double x = nativeOf(a);
+        volatile long double want = std::sqrt(x);
+        const Bits got = bitsOf(sqrt(Soft::fromBits(a.se, a.sig)));
+        if (!(bitsOf(want) == got)) {
+            ++failures;
+            ADD_FAILURE() << "sqrt " << show(a) << ": x87 " << show(bitsOf(want)) << ", ours " << show(got);
+        }
+    }
+    EXPECT_EQ(failures, 0);
+}
+
 TEST(SoftExtended, OutOfRangeIntegersAreTheLowestValue) {
     const Soft cases[] = {Soft(1e30), Soft(-1e30), Soft(std::nan("")), Soft(INFINITY), Soft(40000.0), Soft(3e9)};
     EXPECT_EQ(static_cast<long long>(cases[0]), INT64_MIN);
