@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (the fuzz preset: clang++-14, into
 # build-fuzz/) and runs each for the given number of seconds (default 30).
+# FUZZ_PRESET=fuzz-soft builds them with the software extended arithmetic
+# instead, into build-fuzz-soft/ (the same paths below with that name).
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     e.g. scripts/fuzz.sh 5 pcx_fuzz
 #
@@ -14,6 +16,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 fail() { echo "fuzz.sh: $*" >&2; exit 1; }
+
+preset=${FUZZ_PRESET:-fuzz}
+case $preset in
+  fuzz | fuzz-soft) ;;
+  *) fail "FUZZ_PRESET must be fuzz or fuzz-soft, not '$preset'" ;;
+esac
+out=build-$preset
 
 seconds=30
 if [ $# -gt 0 ]; then
@@ -71,17 +80,17 @@ for t in $targets; do
 done
 
 bash scripts/ensure-packages.sh scripts/packages.txt scripts/packages-fuzz.txt
-cmake --preset fuzz >/dev/null
+cmake --preset "$preset" >/dev/null
 # shellcheck disable=SC2086  # one argument a target
-cmake --build --preset fuzz -j"$(nproc)" --target $targets
-mkdir -p build-fuzz/findings
+cmake --build --preset "$preset" -j"$(nproc)" --target $targets
+mkdir -p "$out/findings"
 
 status=0
 for t in $targets; do
   name=${t%_fuzz}
-  work=build-fuzz/corpus/$name
+  work=$out/corpus/$name
   mkdir -p "$work"
-  seeds=build-fuzz/seeds/$name
+  seeds=$out/seeds/$name
   rm -rf "$seeds"
   mkdir -p "$seeds"
   for path in $(seed_paths "$name"); do
@@ -92,15 +101,15 @@ for t in $targets; do
     fi
   done
   echo "=== $t for ${seconds}s, $(find "$seeds" -type f | wc -l) seeds ==="
-  if ! ASAN_OPTIONS=detect_leaks=0 ./build-fuzz/fuzz/"$t" -max_total_time="$seconds" -rss_limit_mb=2048 \
-      -timeout=10 -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$name-" \
-      "$work" "$seeds" 2>"build-fuzz/$name.log"; then
+  if ! ASAN_OPTIONS=detect_leaks=0 "./$out/fuzz/$t" -max_total_time="$seconds" -rss_limit_mb=2048 \
+      -timeout=10 -print_final_stats=1 -artifact_prefix="$out/findings/$name-" \
+      "$work" "$seeds" 2>"$out/$name.log"; then
     status=1
-    tail -40 "build-fuzz/$name.log"
-    echo "fuzz.sh: $t failed; its input is in build-fuzz/findings/ and its log in build-fuzz/$name.log"
+    tail -40 "$out/$name.log"
+    echo "fuzz.sh: $t failed; its input is in $out/findings/ and its log in $out/$name.log"
   fi
   # The last coverage line and the number of inputs run.
   awk '/cov:/ { cov = $0 } /stat::number_of_executed_units/ { runs = $0 }
-       END { if (cov != "") print cov; if (runs != "") print runs }' "build-fuzz/$name.log"
+       END { if (cov != "") print cov; if (runs != "") print runs }' "$out/$name.log"
 done
 exit $status
