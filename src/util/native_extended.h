@@ -110,7 +110,9 @@ public:
     friend bool signbit(NativeExtended a) { return std::signbit(a.v_); }
 
 private:
-    // -limit < v < limit, so false for a NaN.  A power of two is exact here.
+    // -limit - 1 < v < limit: the values whose whole part lies in
+    // [-limit, limit), and never a NaN.  Both bounds are exact for the
+    // powers of two used.
     constexpr bool within(long double limit) const { return -limit - 1 < v_ && v_ < limit; }
 
     // v truncated toward zero, for 0 < |v| < 2^63 (and for zero, but as +0).
