@@ -9,6 +9,25 @@ constexpr int MAX_EXP = 0x7FFF;
 constexpr uint64_t INTEGER_BIT = 0x8000000000000000ull;
 constexpr uint64_t QUIET_BIT = 0x4000000000000000ull;
 
+constexpr uint64_t DIGIT = 1ull << 32;  // the long division's digit base
+
+// One 32-bit digit of (u * 2^32 + next) / d, d = dHigh * 2^32 + dLow with
+// its top bit set and u below d.  The estimate from the divisor's high
+// digit is at most two too large; the tests bring it down (q < 2^32 first,
+// so the product fits in 64 bits).
+uint64_t quotientDigit(uint64_t u, uint64_t next, uint64_t dHigh, uint64_t dLow) {
+    uint64_t q = u / dHigh;
+    uint64_t rest = u - q * dHigh;
+    while (q >= DIGIT || q * dLow > DIGIT * rest + next) {
+        --q;
+        rest += dHigh;
+        if (rest >= DIGIT) {
+            break;
+        }
+    }
+    return q;
+}
+
 // n / d and n % d for a divisor with its top bit set, so that the quotient
 // has at most 65 bits.  The compiler's 128-bit division is a library call
 // that handles every divisor; this is long division in 32-bit digits
@@ -20,7 +39,6 @@ struct QuotientRemainder {
 };
 
 QuotientRemainder divideNormalized(u128 n, uint64_t d) {
-    constexpr uint64_t DIGIT = 1ull << 32;
     uint64_t u1 = static_cast<uint64_t>(n >> 64);
     const uint64_t u0 = static_cast<uint64_t>(n);
     // d >= 2^63 > u1 / 2: the quotient's 65th bit, then u1 < d.
@@ -32,29 +50,10 @@ QuotientRemainder divideNormalized(u128 n, uint64_t d) {
     const uint64_t dLow = d & 0xFFFFFFFFu;
     const uint64_t nHigh = u0 >> 32;
     const uint64_t nLow = u0 & 0xFFFFFFFFu;
-    // Each quotient digit estimated from the divisor's high digit is at
-    // most two too large; the tests bring it down (q < DIGIT first, so the
-    // product fits in 64 bits).
-    uint64_t q1 = u1 / dHigh;
-    uint64_t rest = u1 - q1 * dHigh;
-    while (q1 >= DIGIT || q1 * dLow > DIGIT * rest + nHigh) {
-        --q1;
-        rest += dHigh;
-        if (rest >= DIGIT) {
-            break;
-        }
-    }
+    const uint64_t q1 = quotientDigit(u1, nHigh, dHigh, dLow);
     // The partial remainder, below d; the arithmetic wraps to it exactly.
     const uint64_t partial = u1 * DIGIT + nHigh - q1 * d;
-    uint64_t q0 = partial / dHigh;
-    rest = partial - q0 * dHigh;
-    while (q0 >= DIGIT || q0 * dLow > DIGIT * rest + nLow) {
-        --q0;
-        rest += dHigh;
-        if (rest >= DIGIT) {
-            break;
-        }
-    }
+    const uint64_t q0 = quotientDigit(partial, nLow, dHigh, dLow);
     const uint64_t remainder = partial * DIGIT + nLow - q0 * d;
     const u128 quotient = (static_cast<u128>(top ? 1 : 0) << 64) | (q1 * DIGIT + q0);
     return {quotient, remainder};
