@@ -21,6 +21,7 @@
 
 #include "support/child_process.h"
 #include "support/machine.h"
+#include "support/temporaries.h"
 
 namespace {
 
@@ -414,9 +415,7 @@ TEST(Softbody, GifIsFinishedWhenTheProgramBailsOut) {
     EXPECT_EQ(DGifSlurp(gif), GIF_OK);
     EXPECT_EQ(gif->ImageCount, 1);
     DGifCloseFile(gif, &error);
-    for (const auto& e : fs::directory_iterator(dir)) {
-        EXPECT_NE(e.path().filename().string().rfind(".softkit-", 0), 0u) << "a temporary file is left";
-    }
+    EXPECT_EQ(temporariesIn(dir), 0) << "a temporary file is left";
 }
 
 TEST(Softbody, SameOptionsGiveTheSameBytes) {
@@ -532,16 +531,6 @@ ChildRun finishedRun(const std::string& dir, int raw) {
     r.out = readWholeFile(dir + "/.stdout");
     r.err = readWholeFile(dir + "/.stderr");
     return r;
-}
-
-// The writer's temporary files left in a folder.
-int temporariesIn(const std::string& dir) {
-    int n = 0;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec)) {
-        n += e.path().filename().string().rfind(".softkit-", 0) == 0;
-    }
-    return n;
 }
 
 bool isCharDevice(const std::string& path) {

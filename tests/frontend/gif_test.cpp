@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/machine.h"
+#include "support/temporaries.h"
 
 namespace {
 
@@ -156,10 +157,7 @@ TEST_F(GifRecording, AFileThatCannotBeCreatedIsReported) {
     }
     const bool finished = common::gifFinish(400 * MS, error);
     std::fprintf(stderr, "%s\n", error.c_str());
-    int temporaries = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
-        temporaries += e.path().filename().string().rfind(".softkit-", 0) == 0;
-    }
+    const int temporaries = temporariesIn(dir);
     std::FILE* again = std::fopen(path.c_str(), "rb");
     char old[8] = {};
     const size_t n = again != nullptr ? std::fread(old, 1, sizeof old, again) : 0;

@@ -20,6 +20,7 @@
 
 #include "sprites/bank.h"
 #include "support/machine.h"
+#include "support/temporaries.h"
 
 namespace {
 
@@ -375,15 +376,6 @@ Result bmaptoolLimited(const std::string& dir, const std::string& args, int kib)
                                 dir + "/stderr.txt";
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir + "/stdout.txt"), slurp(dir + "/stderr.txt")};
-}
-
-int temporariesIn(const std::string& dir) {
-    int n = 0;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
-        n += e.path().filename().string().rfind(".softkit-", 0) == 0;
-    }
-    return n;
 }
 
 struct OutputCall {

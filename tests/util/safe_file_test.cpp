@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "support/machine.h"
+#include "support/temporaries.h"
 
 namespace {
 
@@ -61,16 +62,6 @@ std::string kindAt(const std::string& path) {
     case S_IFBLK: return "block";
     default: return "other";
     }
-}
-
-// Temporary files of the writer left in a folder.
-int temporariesIn(const std::string& dir) {
-    int n = 0;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec)) {
-        n += e.path().filename().string().rfind(".softkit-", 0) == 0;
-    }
-    return n;
 }
 
 bool isRoot() { return ::geteuid() == 0; }
