@@ -18,7 +18,6 @@ struct WebRun {
     std::vector<headless::InputEvent> events;  // ordered by frame
     size_t nextEvent = 0;
     uint32_t frame = 0;  // frames run
-    uint32_t startTicks = 0;
     bool running = false;
 };
 
@@ -40,7 +39,6 @@ void deliverEventsOf(uint32_t frame) {
 
 void start(uint32_t startTicks) {
     run = WebRun{};
-    run.startTicks = startTicks;
     headless::start(startTicks);
     common::setFinisher(nullptr);
     run.running = true;
@@ -84,9 +82,9 @@ long queueScript(const std::string& text, std::string& error) {
     if (!headless::parseScript(text, "input", read, error, &recordedTicks)) {
         return -1;
     }
-    if (recordedTicks >= 0 && static_cast<uint64_t>(recordedTicks) != run.startTicks) {
+    if (recordedTicks >= 0 && static_cast<uint64_t>(recordedTicks) != pc::clock.startTicks) {
         error = "input: the recording starts at tick " + std::to_string(recordedTicks) + ", this run at tick " +
-                std::to_string(run.startTicks) + " (load the page with ?start-ticks=" +
+                std::to_string(pc::clock.startTicks) + " (load the page with ?start-ticks=" +
                 std::to_string(recordedTicks) + ")";
         return -1;
     }
