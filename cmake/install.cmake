@@ -13,7 +13,7 @@
 #   softkit::host_headless  the host operations of a headless-only program
 #   softkit::sdl            the SDL2 window front end, when it was built
 #   softkit::host_either    the host of a program that runs in the window or
-#                           headless (set sdlfront::hostInWindow), with SDL
+#                           headless (set host_either::hostInWindow), with SDL
 include(CMakePackageConfigHelpers)
 
 set(SOFTKIT_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/softkit)

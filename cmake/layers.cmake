@@ -27,15 +27,18 @@ set(SOFTKIT_USES_sprites platform util input display)
 set(SOFTKIT_USES_driver platform util input sim display palette sprites)
 
 # Front ends may use every toolkit folder; among themselves, these.
-# (frontend/sdl holds host_either, the host of programs that run in the
-# window or headless, hence its use of frontend/headless.)
-set(SOFTKIT_FRONTEND_FOLDERS frontend/common frontend/headless frontend/host_headless frontend/sdl frontend/app
-  frontend/web)
+#   session      the one frame loop of the demo, for every host and test
+#   host_either  the host of programs that run in the window or headless
+set(SOFTKIT_FRONTEND_FOLDERS frontend/common frontend/headless frontend/host_headless frontend/sdl
+  frontend/host_either frontend/session frontend/app frontend/web)
 set(SOFTKIT_USES_frontend/common "")
 set(SOFTKIT_USES_frontend/headless frontend/common)
 set(SOFTKIT_USES_frontend/host_headless frontend/headless)
-set(SOFTKIT_USES_frontend/sdl frontend/common frontend/headless)
-set(SOFTKIT_USES_frontend/app driver frontend/common frontend/headless frontend/sdl)
-# web: the web page's module (the WebAssembly build), the headless host's
-# clock and scripts driven one frame per call from the page.
-set(SOFTKIT_USES_frontend/web driver frontend/common frontend/headless)
+set(SOFTKIT_USES_frontend/sdl frontend/common)
+set(SOFTKIT_USES_frontend/host_either frontend/headless frontend/sdl)
+set(SOFTKIT_USES_frontend/session driver frontend/common frontend/headless)
+set(SOFTKIT_USES_frontend/app driver frontend/common frontend/headless frontend/sdl frontend/host_either
+  frontend/session)
+# web: the web page's module (the WebAssembly build): a session on the
+# headless host's clock, driven one frame per call from the page.
+set(SOFTKIT_USES_frontend/web driver frontend/common frontend/headless frontend/session)

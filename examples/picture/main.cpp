@@ -33,7 +33,7 @@
 #include "util/input_file.h"
 #include "util/safe_file.h"
 #ifdef PICTURE_EXAMPLE_WINDOW
-#include "frontend/sdl/host_either/host_either.h"
+#include "frontend/host_either/host_either.h"
 #include "frontend/sdl/sdl_front.h"
 #endif
 
@@ -47,7 +47,7 @@ constexpr const char* NAME = "picture_example";
 
 #ifdef PICTURE_EXAMPLE_WINDOW
 // The host operations follow this flag (softkit::host_either).
-bool& windowMode = sdlfront::hostInWindow;
+bool& windowMode = host_either::hostInWindow;
 #endif
 
 constexpr const char* USAGE = "usage: picture_example [--headless] [--screenshot FILE.png] PICTURE.pcx\n";

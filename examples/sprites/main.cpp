@@ -37,7 +37,7 @@
 #include "sprites/trig.h"
 #include "util/safe_file.h"
 #ifdef SPRITES_EXAMPLE_WINDOW
-#include "frontend/sdl/host_either/host_either.h"
+#include "frontend/host_either/host_either.h"
 #include "frontend/sdl/sdl_front.h"
 #endif
 
@@ -51,7 +51,7 @@ constexpr const char* NAME = "sprites_example";
 
 #ifdef SPRITES_EXAMPLE_WINDOW
 // The host operations follow this flag (softkit::host_either).
-bool& windowMode = sdlfront::hostInWindow;
+bool& windowMode = host_either::hostInWindow;
 #endif
 
 // One frame of a headless run: a 70 Hz refresh of virtual time.

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "driver/camera.h"
-#include "driver/demo.h"
 #include "frontend/headless/headless_host.h"
 #include "frontend/headless/script.h"
 #include "frontend/common/state_dump.h"
+#include "frontend/session/session.h"
 #include "platform/devices.h"
 #include "sim/test_bodies.h"
 #include "sprites/trig.h"
@@ -95,47 +95,37 @@ void recordPinnedFrame(uint32_t frame, Recorded& out) {
                   " dac " + hex64(fnv1a(&pc::vga.dac[0][0], sizeof pc::vga.dac)) + "\n";
 }
 
-// The headless run of the executable, step by step in this process: the
-// same start, the same event delivery before each frame's Esc test, Esc
-// after the last frame.
+// The headless run of the executable, in this process: the session the
+// program runs, stepped frame by frame so that the pinned frames can be
+// recorded as they end.
 Recorded runPinnedInProcess() {
-    std::vector<headless::InputEvent> events;
+    session::Config config;
     std::string error;
-    EXPECT_TRUE(headless::loadScript(pinnedDir() + "/input.txt", events, error)) << error;
+    EXPECT_TRUE(headless::loadScript(pinnedDir() + "/input.txt", config.events, error)) << error;
+    config.startTicksKnown = true;
+    config.startTicks = PINNED_START_TICKS;
+    config.escAfterGiven = true;
+    config.escAfter = PINNED_FRAMES;
     char here[4096];
     EXPECT_NE(getcwd(here, sizeof here), nullptr);
     EXPECT_EQ(chdir((std::string(SOFTBODY_SOURCE_DIR) + "/data").c_str()), 0);
 
-    resetSimulation();
-    freshMachine(PINNED_START_TICKS);
+    session::Session run;
+    EXPECT_TRUE(session::open(run, config, session::HEADLESS_HOST, error)) << error;
     StdoutCapture quiet;
-    demoStartup();
+    session::start(run);
     Recorded out;
-    size_t next = 0;
-    uint32_t frame = 0;
-    for (;;) {
-        headless::advanceTo(static_cast<uint64_t>(frame) * pc::NANOS_PER_SECOND / 70);
-        while (next < events.size() && events[next].frame <= frame) {
-            headless::deliverEvent(events[next++]);
-        }
-        pc::serviceInterrupts();
-        if (!demoRunning()) {
-            break;
-        }
-        demoFrame();
+    while (session::step(run)) {
+        const uint32_t frame = run.frame - 1;
         for (uint32_t at : PINNED_AT) {
             if (at == frame) {
                 recordPinnedFrame(frame, out);
             }
         }
-        ++frame;
-        if (frame == PINNED_FRAMES) {
-            headless::pressKey(KEY_ESC);
-        }
     }
-    demoShutdown();
+    EXPECT_EQ(session::finish(run), 0);
     quiet.take();
-    EXPECT_EQ(frame, PINNED_FRAMES);
+    EXPECT_EQ(run.frame, PINNED_FRAMES);
     EXPECT_EQ(chdir(here), 0);
     resetSimulation();
     return out;

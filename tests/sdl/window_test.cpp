@@ -20,7 +20,9 @@
 #include "display/graphics.h"
 #include "driver/camera.h"
 #include "driver/demo.h"
+#include "frontend/headless/headless_host.h"
 #include "frontend/sdl/sdl_front.h"
+#include "frontend/session/session.h"
 #include "input/keyboard.h"
 #include "sim/entity.h"
 #include "support/machine.h"
@@ -124,44 +126,56 @@ protected:
         }
         return bytes;
     }
-    // The demo in the window, frame by frame as softbody drives it, with
-    // the given events pushed into SDL before frame `at`.
+    // The demo in the window, through the session softbody runs: the
+    // virtual clock to each frame's slot, then SDL's events, with the given
+    // events pushed into SDL before frame `at`.
     struct Push {
         int at;
         void (*push)();
     };
-    int runDemo(int frames, const std::vector<Push>& pushes, std::string* output = nullptr) {
-        fs::current_path(SOFTBODY_DATA_DIR);
-        freshMachine();
-        Camera = {0.0f, 0.0f, 0.0f};
-        StdoutCapture capture;
-        demoStartup();
-        int frame = 0;
-        for (; frame < frames; ++frame) {
-            for (const Push& p : pushes) {
-                if (p.at == frame) {
-                    p.push();
-                }
-            }
-            headless::advanceTo(static_cast<uint64_t>(frame) * pc::NANOS_PER_SECOND / 70);
-            sdlfront::pumpEvents();
-            pc::serviceInterrupts();
-            if (sdlfront::quitRequested() || !demoRunning()) {
-                break;
-            }
-            demoFrame();
-            sdlfront::present();
-            if (frame == 15) {
-                shownColours = coloursInWindow();
+    static inline const std::vector<Push>* pending = nullptr;
+    static inline size_t colours = 0;
+    static void beginFrame(session::Session& s) {
+        for (const Push& p : *pending) {
+            if (p.at == static_cast<int>(s.frame)) {
+                p.push();
             }
         }
-        demoShutdown();
+        headless::advanceTo(session::frameSlotNanos(s.frame, s.config.fps));
+        sdlfront::pumpEvents();
+    }
+    static void endFrame(session::Session& s) {
+        sdlfront::present();
+        if (s.frame == 15) {
+            colours = coloursInWindow();
+        }
+    }
+    int runDemo(int frames, const std::vector<Push>& pushes, std::string* output = nullptr) {
+        fs::current_path(SOFTBODY_DATA_DIR);
+        session::Host host = session::HEADLESS_HOST;
+        host.beginFrame = beginFrame;
+        host.quitRequested = sdlfront::quitRequested;
+        host.endFrame = endFrame;
+        session::Config config;
+        config.stopPressesEsc = false;
+        session::Session run;
+        std::string error;
+        EXPECT_TRUE(session::open(run, config, host, error)) << error;
+        pending = &pushes;
+        colours = 0;
+        StdoutCapture capture;
+        session::start(run);
+        while (static_cast<int>(run.frame) < frames && session::step(run)) {
+        }
+        session::finish(run);
+        shownColours = colours;
+        pending = nullptr;
         const std::string text = capture.take();
         if (output != nullptr) {
             *output = text;
         }
         fs::current_path(home);
-        return frame;
+        return static_cast<int>(run.frame);
     }
 };
 

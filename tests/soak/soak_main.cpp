@@ -13,8 +13,8 @@
 #include <cstring>
 #include <string>
 
-#include "driver/demo.h"
 #include "frontend/headless/headless_host.h"
+#include "frontend/session/session.h"
 #include "input/keyboard.h"
 #include "sim/entity.h"
 #include "sim/world.h"
@@ -78,8 +78,18 @@ int main(int argc, char** argv) {
         std::perror("data directory");
         return 2;
     }
-    headless::start(static_cast<uint32_t>(nextInput(32768)));
-    demoStartup();
+    // The program's own frame loop, the one every run goes through; the
+    // stream below is fed to the machine before each of its steps.
+    session::Config config;
+    config.startTicksKnown = true;
+    config.startTicks = static_cast<uint32_t>(nextInput(32768));
+    session::Session run;
+    std::string error;
+    if (!session::open(run, config, session::HEADLESS_HOST, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    session::start(run);
 
     const uint8_t cameraKeys[] = {KEY_UP, KEY_DOWN, KEY_KP_PLUS, KEY_KP_MINUS};
     int sweepFrames = 0, sweepDx = 0, sweepDy = 0;
@@ -108,12 +118,10 @@ int main(int argc, char** argv) {
             }
         }
         --keyFrames;
-        headless::advanceTo(static_cast<uint64_t>(f) * 1000000000ull / 70);
-        if (!demoRunning()) {
+        if (!session::step(run)) {
             std::fprintf(stderr, "\nEsc went down at frame %ld without being pressed\n", f);
             return 1;
         }
-        demoFrame();
         if ((f + 1) % 1000 == 0 && !sound(f)) {
             return 1;
         }
@@ -121,7 +129,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "\nafter 10000 frames: peak resident %ld kB\n", peakResidentKb());
         }
     }
-    demoShutdown();
+    session::finish(run);
     std::fprintf(stderr, "\nafter %ld frames: peak resident %ld kB\n", frames, peakResidentKb());
     std::printf("\nsoak: %ld frames sound\n", frames);
     return 0;

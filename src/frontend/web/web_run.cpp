@@ -1,68 +1,43 @@
 #include "frontend/web/web_run.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "driver/demo.h"
-#include "frontend/common/finish.h"
 #include "frontend/headless/headless_host.h"
 #include "frontend/headless/script.h"
+#include "frontend/session/session.h"
 #include "platform/devices.h"
 
 namespace webfront {
 
 namespace {
 
-struct WebRun {
-    std::vector<headless::InputEvent> events;  // ordered by frame
-    size_t nextEvent = 0;
-    uint32_t frame = 0;  // frames run
-    bool running = false;
-};
-
-WebRun run;
-
-// Frame k begins at k / 70 seconds of virtual time, as in the headless run.
-uint64_t frameSlotNanos(uint32_t frame) {
-    return static_cast<uint64_t>(frame) * pc::NANOS_PER_SECOND / FRAMES_PER_SECOND;
-}
-
-void deliverEventsOf(uint32_t frame) {
-    while (run.nextEvent < run.events.size() && run.events[run.nextEvent].frame <= frame) {
-        headless::deliverEvent(run.events[run.nextEvent]);
-        ++run.nextEvent;
-    }
-}
+// The page's run: the session every host drives, on the headless host's
+// virtual clock.  The page feeds the machine between calls.
+session::Session run;
 
 }  // namespace
 
 void start(uint32_t startTicks) {
-    run = WebRun{};
-    headless::start(startTicks);
-    common::setFinisher(nullptr);
-    run.running = true;
-    demoStartup();
-    std::fflush(stdout);
+    session::Config config;
+    config.startTicksKnown = true;
+    config.startTicks = startTicks;
+    std::string error;
+    // No file is asked of the page's session, so there is nothing to open.
+    session::open(run, config, session::HEADLESS_HOST, error);
+    session::start(run);
 }
 
 bool step() {
     if (!run.running) {
         return false;
     }
-    headless::advanceTo(frameSlotNanos(run.frame));
-    deliverEventsOf(run.frame);
-    pc::serviceInterrupts();
-    if (!demoRunning()) {
-        run.running = false;
-        demoShutdown();
-        std::fflush(stdout);
-        return false;
+    const bool ran = session::step(run);
+    if (!ran) {
+        session::finish(run);
     }
-    demoFrame();
-    ++run.frame;
     std::fflush(stdout);
-    return true;
+    return ran;
 }
 
 bool running() { return run.running; }
@@ -88,11 +63,7 @@ long queueScript(const std::string& text, std::string& error) {
                 std::to_string(recordedTicks) + ")";
         return -1;
     }
-    // The undelivered events and the new ones, ordered by frame; a stable
-    // sort keeps the order of those of one frame.
-    run.events.insert(run.events.end(), read.begin(), read.end());
-    std::stable_sort(run.events.begin() + static_cast<std::ptrdiff_t>(run.nextEvent), run.events.end(),
-                     [](const headless::InputEvent& a, const headless::InputEvent& b) { return a.frame < b.frame; });
+    session::queueEvents(run, read);
     return static_cast<long>(read.size());
 }
 

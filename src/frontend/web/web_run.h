@@ -18,14 +18,13 @@
 
 namespace webfront {
 
-constexpr uint32_t FRAMES_PER_SECOND = 70;
-
 // Power-on with the BIOS count at startTicks, then the program's start-up.
 // Queued input and the frame count start over.
 void start(uint32_t startTicks);
 
-// One pass of the headless loop: the clock to this frame's slot, the input
-// queued for it, the Esc test, and the frame when Esc is not held.  True
+// One step of the session (frontend/session/session.h): the clock to this
+// frame's slot, the input queued for it, the Esc test, and the frame when
+// Esc is not held.  True
 // when a frame ran; false once the program has ended (the Esc test found Esc
 // down: shutdown has run and printed the statistics).
 bool step();

@@ -1,19 +1,19 @@
-#include "frontend/sdl/host_either/host_either.h"
+#include "frontend/host_either/host_either.h"
 
 #include "frontend/headless/headless_host.h"
 #include "frontend/sdl/sdl_front.h"
 #include "platform/host.h"
 
-namespace sdlfront {
+namespace host_either {
 
 bool hostInWindow = false;
 
-}  // namespace sdlfront
+}  // namespace host_either
 
 namespace host {
 
 void poll() {
-    if (sdlfront::hostInWindow) {
+    if (host_either::hostInWindow) {
         sdlfront::hostPoll();
     } else {
         headless::hostPoll();
@@ -21,7 +21,7 @@ void poll() {
 }
 
 void exit(int status) {
-    if (sdlfront::hostInWindow) {
+    if (host_either::hostInWindow) {
         sdlfront::hostExit(status);
     }
     headless::hostExit(status);

@@ -1,0 +1,278 @@
+#include "frontend/session/session.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "driver/camera.h"
+#include "driver/demo.h"
+#include "frontend/common/finish.h"
+#include "frontend/common/gif_recorder.h"
+#include "frontend/common/recorder.h"
+#include "frontend/common/screenshot.h"
+#include "frontend/common/state_dump.h"
+#include "frontend/headless/headless_host.h"
+#include "input/scan_codes.h"
+#include "platform/devices.h"
+
+namespace session {
+
+namespace {
+
+// The session whose files a fatal exit must finish (the finisher takes no
+// argument: one session runs at a time).
+Session* active = nullptr;
+
+void say(const Session& s, const std::string& line) {
+    std::fprintf(stderr, "%s: %s\n", s.config.programName.c_str(), line.c_str());
+}
+
+void reportFailure(Session& s, const std::string& error) {
+    say(s, error);
+    s.writeFailed = true;
+}
+
+void endGif(Session& s) {
+    std::string error;
+    if (common::gifRecording()) {
+        if (!common::gifFinish(pc::clock.nanos, error)) {
+            reportFailure(s, error);
+        }
+        if (s.host.gifChanged != nullptr) {
+            s.host.gifChanged(false);
+        }
+    }
+}
+
+void finishRecording(Session& s) {
+    std::string error;
+    if (common::recording() && !common::recordFinish(s.config.recordPath, error)) {
+        reportFailure(s, error);
+    }
+}
+
+// Files asked for frames the run never reached (Esc came sooner).
+void reportUnreached(Session& s) {
+    for (const auto* list : {&s.config.screenshots, &s.config.dumps}) {
+        for (const FrameFile& f : *list) {
+            if (f.frame >= s.frame) {
+                reportFailure(s, f.path + ": not written, the run ended after " + std::to_string(s.frame) +
+                                     " frames");
+            }
+        }
+    }
+}
+
+// Run when the program ends itself (a fatal exit): the GIF is closed
+// properly with what it has, the recording written, the files never
+// reached named, and the exit status says when any file asked for is
+// missing.
+void finishOnExit() {
+    if (active == nullptr) {
+        return;
+    }
+    Session& s = *active;
+    active = nullptr;
+    endGif(s);
+    finishRecording(s);
+    reportUnreached(s);
+    if (s.writeFailed) {
+        common::noteUnwrittenFiles();
+    }
+}
+
+// Power-on and the program's start-up, from the BIOS count the
+// configuration gives or the host's own.
+void boot(Session& s) {
+    s.startTicks = s.config.startTicksKnown       ? s.config.startTicks
+                   : s.host.defaultStartTicks != nullptr ? s.host.defaultStartTicks()
+                                                         : 0;
+    demoReset();
+    s.host.powerOn(s.startTicks);
+    // A recording holds one boot: the session from this start on.
+    if (!s.config.recordPath.empty()) {
+        common::recordStart(s.startTicks);
+    }
+    s.frame = 0;
+    s.started = true;
+    s.running = true;
+    active = &s;
+    common::setFinisher(finishOnExit);
+    demoStartup();
+    std::fflush(stdout);
+    if (s.host.programStarted != nullptr) {
+        s.host.programStarted(s);
+    }
+}
+
+// Esc goes down before the first frame for escAfter 0, and right after the
+// last frame otherwise.
+void pressEscAfterLastFrame(const Session& s) {
+    if (s.config.escAfterGiven && s.frame == s.config.escAfter) {
+        headless::pressKey(KEY_ESC);
+    }
+}
+
+// A stop signal, or a standard output that can take no more, ends the run:
+// a headless run by Esc, so the program ends itself; the script's later
+// events (an Esc release among them) are no longer delivered.
+void noticeStop(Session& s) {
+    if (s.stopping) {
+        return;
+    }
+    if (common::stopSignal() != 0) {
+        s.stopping = true;
+    } else if (common::standardOutputGone()) {
+        s.stopping = true;
+        say(s, "standard output cannot be written: the run ends after " + std::to_string(s.frame) + " frames");
+    }
+    if (s.stopping && s.config.stopPressesEsc) {
+        headless::pressKey(KEY_ESC);
+    }
+}
+
+void deliverEventsOf(Session& s) {
+    const std::vector<headless::InputEvent>& events = s.config.events;
+    while (!s.stopping && s.nextEvent < events.size() && events[s.nextEvent].frame <= s.frame) {
+        headless::deliverEvent(events[s.nextEvent]);
+        ++s.nextEvent;
+    }
+}
+
+// After the frame's last step: what was asked of it.
+void writeFrameFiles(Session& s) {
+    std::string error;
+    for (const FrameFile& f : s.config.screenshots) {
+        if (f.frame == s.frame && !common::writeFramePng(f.path, false, error)) {
+            reportFailure(s, error);
+        }
+    }
+    for (const FrameFile& f : s.config.dumps) {
+        if (f.frame == s.frame && !common::writeStateDump(f.path, Camera, error)) {
+            reportFailure(s, error);
+        }
+    }
+    common::gifAddFrame(pc::clock.nanos);
+}
+
+void headlessPowerOn(uint32_t startTicks) { headless::start(startTicks); }
+
+void headlessBeginFrame(Session& s) { headless::advanceTo(frameSlotNanos(s.frame, s.config.fps)); }
+
+}  // namespace
+
+const Host HEADLESS_HOST = [] {
+    Host h;
+    h.powerOn = headlessPowerOn;
+    h.beginFrame = headlessBeginFrame;
+    return h;
+}();
+
+uint64_t frameSlotNanos(uint32_t frame, uint32_t fps) {
+    return fps == 0 ? 0 : static_cast<uint64_t>(frame) * pc::NANOS_PER_SECOND / fps;
+}
+
+bool open(Session& s, Config config, const Host& host, std::string& error) {
+    s = Session{};
+    s.config = std::move(config);
+    s.host = host;
+    return s.config.gifPath.empty() || common::gifStart(s.config.gifPath, error);
+}
+
+void start(Session& s) {
+    boot(s);
+    pressEscAfterLastFrame(s);
+    noticeStop(s);
+}
+
+bool step(Session& s) {
+    if (!s.running) {
+        return false;
+    }
+    s.host.beginFrame(s);
+    deliverEventsOf(s);
+    pc::serviceInterrupts();
+    noticeStop(s);
+    const bool stop = (s.stopping && !s.config.stopPressesEsc) ||
+                      (s.host.quitRequested != nullptr && s.host.quitRequested()) || !demoRunning();
+    common::recordInputOf(s.frame);
+    if (stop) {
+        s.running = false;
+        return false;
+    }
+    demoFrame();
+    writeFrameFiles(s);
+    if (s.host.endFrame != nullptr) {
+        s.host.endFrame(s);
+    }
+    ++s.frame;
+    pressEscAfterLastFrame(s);
+    noticeStop(s);
+    return true;
+}
+
+int finish(Session& s) {
+    if (!s.started) {
+        return s.writeFailed ? 1 : 0;
+    }
+    s.running = false;
+    s.started = false;
+    if (s.host.beforeShutdown != nullptr) {
+        s.host.beforeShutdown();
+    }
+    demoShutdown();
+    active = nullptr;
+    common::setFinisher(nullptr);
+    reportUnreached(s);
+    finishRecording(s);
+    // Script events for frames the run never reached: said, not an error
+    // (a script may well be longer than the run asked for).
+    const headless::LateEvents late = headless::eventsAfter(s.config.events, s.frame);
+    if (late.count > 0 && !s.config.inputName.empty()) {
+        say(s, headless::describeEventsAfter(s.config.inputName, late, s.frame));
+    }
+    std::string error;
+    if (!common::gifFinish(pc::clock.nanos, error)) {
+        reportFailure(s, error);
+    }
+    std::fflush(stdout);
+    return s.writeFailed ? 1 : 0;
+}
+
+int run(Session& s) {
+    start(s);
+    while (step(s)) {
+    }
+    return finish(s);
+}
+
+void restart(Session& s) {
+    endGif(s);
+    boot(s);
+    pressEscAfterLastFrame(s);
+}
+
+void toggleGif(Session& s, const std::string& path) {
+    if (common::gifRecording()) {
+        endGif(s);
+        return;
+    }
+    std::string error;
+    if (common::gifStart(path, error)) {
+        if (s.host.gifChanged != nullptr) {
+            s.host.gifChanged(true);
+        }
+        say(s, "recording " + path);
+    } else {
+        say(s, error);
+    }
+}
+
+void queueEvents(Session& s, const std::vector<headless::InputEvent>& events) {
+    std::vector<headless::InputEvent>& queue = s.config.events;
+    queue.insert(queue.end(), events.begin(), events.end());
+    // A stable sort keeps the order of the events of one frame.
+    std::stable_sort(queue.begin() + static_cast<std::ptrdiff_t>(s.nextEvent), queue.end(),
+                     [](const headless::InputEvent& a, const headless::InputEvent& b) { return a.frame < b.frame; });
+}
+
+}  // namespace session

@@ -1,0 +1,157 @@
+// One session runs every frame of the demo, whatever drives it: the
+// headless run, the window, the web page's module and the tests all step
+// the same record through the same functions.
+//
+// A step is one pass of the frame loop:
+//   the host's part of the frame (its events, its clock: the headless host
+//   moves the virtual clock to the frame's slot);
+//   the scripted events of this frame; the pending interrupts;
+//   the stop test (a signal, a gone standard output); the Esc test;
+//   the input of the frame recorded; the frame;
+//   the files asked of this frame (screenshots, dumps, the GIF's frame);
+//   the host's end of the frame (present, pace); Esc pressed after the
+//   last frame asked for.
+// A host is a handful of plain function pointers (Host below); the
+// headless one is HEADLESS_HOST.  Everything that concerns the run itself
+// (restart, the GIF toggled, the files and their failures, the end and its
+// status) is the session's, so that every host gets it alike.
+//
+//   session::Session s;
+//   if (!session::open(s, config, session::HEADLESS_HOST, error)) ...
+//   const int status = session::run(s);    // start; while (step(s)); finish
+//
+// A host that wants frames one at a time (a page, a test, a viewer that
+// pauses or seeks) calls start, then step as it likes, then finish.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frontend/headless/script.h"
+
+namespace session {
+
+// The VGA's mode 13h refresh: the demo's frame rate, and the rate at which
+// the virtual clock of a headless run (and of the page) hands out frames.
+constexpr uint32_t FRAMES_PER_SECOND = 70;
+
+// A file asked of one frame, written after that frame has run.
+struct FrameFile {
+    uint32_t frame = 0;
+    std::string path;
+};
+
+// What a session is asked to do; the host decides nothing of it.
+struct Config {
+    // Frame k of a virtual clock begins at k / fps seconds; the window paces
+    // its real clock to the same slots (0 there: unpaced).
+    uint32_t fps = FRAMES_PER_SECOND;
+    // The BIOS count at power-on; without it the host's own (the window's
+    // ticks since local midnight, the headless host's 0).
+    bool startTicksKnown = false;
+    uint32_t startTicks = 0;
+    // Scripted input, ordered by frame (as headless::loadScript gives it),
+    // and the name its faults and late events are reported under (empty:
+    // late events are not reported).
+    std::vector<headless::InputEvent> events;
+    std::string inputName;
+    // Esc goes down after this many frames (before the first for 0).
+    bool escAfterGiven = false;
+    uint32_t escAfter = 0;
+    std::vector<FrameFile> screenshots;
+    std::vector<FrameFile> dumps;
+    std::string gifPath;     // empty: no GIF from the start
+    std::string recordPath;  // empty: no recording of the input
+    // A stop signal or a gone standard output presses Esc, as a headless
+    // run's way to end (the window's host ends the run by its quit instead).
+    bool stopPressesEsc = true;
+    // The front of every message the session prints.
+    std::string programName = "softbody";
+};
+
+struct Session;
+
+// The operations that differ from host to host.  Only powerOn and
+// beginFrame are required; a null entry does nothing (or, for
+// defaultStartTicks and quitRequested, gives 0 and false).
+struct Host {
+    // Every device at power-on with the BIOS count at startTicks, the clock
+    // at 0.
+    void (*powerOn)(uint32_t startTicks) = nullptr;
+    // The BIOS count when the configuration names none.
+    uint32_t (*defaultStartTicks)() = nullptr;
+    // The program has run its start-up (at the start and after a restart).
+    void (*programStarted)(Session&) = nullptr;
+    // The host's events and clock for the frame about to run (the session's
+    // `frame`).  The window's also carries out its keys' requests here
+    // (restart, toggleGif).
+    void (*beginFrame)(Session&) = nullptr;
+    // The user asked the host to end the run (a window closed).
+    bool (*quitRequested)() = nullptr;
+    // After the frame and its files: present it, pace to the next slot.
+    void (*endFrame)(Session&) = nullptr;
+    // The GIF recording started (true) or ended (false).
+    void (*gifChanged)(bool on) = nullptr;
+    // The run is over, before the program's shutdown prints its statistics.
+    void (*beforeShutdown)() = nullptr;
+};
+
+// The headless host: the virtual clock, frame k at k / fps seconds; no
+// events of its own, nothing presented, no pacing.
+extern const Host HEADLESS_HOST;
+
+struct Session {
+    Config config;
+    Host host;
+    uint32_t startTicks = 0;  // the BIOS count this boot started from
+    uint32_t frame = 0;       // frames run to their end (files and all) since start-up
+    size_t nextEvent = 0;     // the first scripted event not yet delivered
+    bool started = false;     // start-up has run, finish has not
+    bool running = false;     // the next step may run a frame
+    bool stopping = false;    // a signal or a gone standard output asked the run to end
+    bool writeFailed = false; // a file asked for could not be written
+};
+
+// Frame k's slot on a clock of fps frames a second, in nanoseconds.
+uint64_t frameSlotNanos(uint32_t frame, uint32_t fps);
+
+// Takes the configuration and the host, and opens the GIF when one is
+// asked for.  False with a one-line reason (no program name) in error when
+// it cannot be written; nothing is left open then.
+bool open(Session& s, Config config, const Host& host, std::string& error);
+
+// Power-on, the recording started, the program's start-up.  The program's
+// memory is first put back as it was loaded, so one process can run
+// session after session.  A fatal exit from here on finishes the session's
+// files before the process ends.
+void start(Session& s);
+
+// One pass of the frame loop (above).  True when a frame ran; false when
+// the stop test ended the run (or it had ended already): call finish.
+bool step(Session& s);
+
+// The program's shutdown and its statistics, the files never reached
+// named, the recording written, late script events said, the GIF put in
+// place.  The exit status: 0, or 1 when a file asked for was not written.
+int finish(Session& s);
+
+// start; step while a frame runs; finish.  The exit status.
+int run(Session& s);
+
+// Ctrl+F5: the program over from its start-up on a fresh machine, as a
+// reboot would; a GIF in progress ends first, the recording holds the new
+// boot alone (the clock starts again at 0).  The script is not replayed.
+void restart(Session& s);
+
+// Alt+F12: a GIF recording starts into path, or the one running ends and is
+// put in place.
+void toggleGif(Session& s, const std::string& path);
+
+// More scripted input: the undelivered events and these, ordered by frame
+// (events of one frame keep their order, after those queued before; an
+// event for a frame already run goes with the next).
+void queueEvents(Session& s, const std::vector<headless::InputEvent>& events);
+
+}  // namespace session
