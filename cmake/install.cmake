@@ -84,11 +84,10 @@ endforeach()
 
 # What the demo reads at start; softbody finds them in share/softbody beside
 # its bin/ (or the prefix it was configured with).
-install(FILES
-    ${PROJECT_SOURCE_DIR}/data/cubeh.ent
-    ${PROJECT_SOURCE_DIR}/data/flagpole.ent
-    ${PROJECT_SOURCE_DIR}/data/world.dat
-    ${PROJECT_SOURCE_DIR}/data/da.PAL
+include(${CMAKE_CURRENT_LIST_DIR}/demo_files.cmake)
+set(SOFTBODY_DEMO_DATA ${SOFTBODY_DEMO_FILES})
+list(TRANSFORM SOFTBODY_DEMO_DATA PREPEND ${PROJECT_SOURCE_DIR}/data/)
+install(FILES ${SOFTBODY_DEMO_DATA}
   DESTINATION ${CMAKE_INSTALL_DATADIR}/softbody COMPONENT runtime)
 
 # The manual pages, written by hand under docs/man/, gzipped at build time

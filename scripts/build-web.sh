@@ -16,5 +16,6 @@ rm -rf "$site"
 mkdir -p "$site/data"
 cp web/index.html web/style.css web/softbody.js web/wasi.js web/keymap.js web/png.js "$site/"
 cp "$out/softbody-web.wasm" "$site/"
-cp data/cubeh.ent data/flagpole.ent data/world.dat data/da.PAL "$site/data/"
+# shellcheck disable=SC2046 # one name a line, none with a space
+cp $(bash scripts/demo-files.sh data) "$site/data/"
 echo "build-web: $site/ ($(stat -c %s "$site/softbody-web.wasm") bytes of module)"

@@ -32,9 +32,9 @@ trap 'rm -rf "$work"' EXIT
 # --- the files ----------------------------------------------------------------
 dpkg-deb -c "$deb" | tee "$work/contents"
 awk '{print $6}' "$work/contents" | sed 's|^\./|/|; s|/$||' >"$work/paths"
+# shellcheck disable=SC2046 # one name a line, none with a space
 for path in /usr/bin/softbody /usr/bin/bmaptool \
-    /usr/share/softbody/cubeh.ent /usr/share/softbody/flagpole.ent \
-    /usr/share/softbody/world.dat /usr/share/softbody/da.PAL \
+    $(bash scripts/demo-files.sh /usr/share/softbody) \
     /usr/share/man/man6/softbody.6.gz /usr/share/man/man1/bmaptool.1.gz \
     /usr/share/applications/softbody.desktop \
     /usr/share/icons/hicolor/64x64/apps/softbody.png \

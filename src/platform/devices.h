@@ -85,7 +85,8 @@ struct MouseDevice {
 // --- BIOS tick counter ---------------------------------------------------------------
 constexpr uint64_t PIT_HZ = 1193182;           // timer input clock; 65536 clocks a tick
 constexpr uint64_t NANOS_PER_SECOND = 1000000000ull;
-constexpr uint64_t REFRESH_NANOS = NANOS_PER_SECOND / 70;   // one 70 Hz refresh
+constexpr uint32_t REFRESH_HZ = 70;                    // mode 13h's vertical refresh
+constexpr uint64_t REFRESH_NANOS = NANOS_PER_SECOND / REFRESH_HZ;   // one refresh
 
 struct ClockDevice {
     uint64_t nanos = 0;               // time since the machine was switched on

@@ -79,7 +79,11 @@ std::string findDataDir(const DataPlaces& places, std::string& message) {
         }
         looked += (looked.empty() ? "" : ", ") + *dir;
     }
-    message = "softbody: the demo's files (cubeh.ent, flagpole.ent, world.dat, da.PAL) are in none of: " + looked +
+    std::string names;
+    for (const char* name : DEMO_FILES) {
+        names += (names.empty() ? "" : ", ") + std::string(name);
+    }
+    message = "softbody: the demo's files (" + names + ") are in none of: " + looked +
               " (give --data DIR or set SOFTBODY_DATA)";
     return {};
 }

@@ -1,11 +1,14 @@
 // The window front end: the emulated PC in an SDL2 window, on the main
 // thread, with a real clock.
 //
-// The caller drives the program one frame at a time:
-//   open(...); startClock(...); <program start-up>; captureMouse(true);
-//   startPacing();
-//   while (pump(), !quitRequested() && <Esc not held>) {
+// The caller drives the program one frame at a time (the demo does it
+// through its session, frontend/app/window_host.cpp):
+//   open(...); startClock(ticks); <program start-up>; captureMouse(true);
+//   startPacing(fps);
+//   for (;;) {
+//       hostPoll();                       // the clock, then SDL's events
 //       <take the restart and recording requests>
+//       if (quitRequested() || <Esc held>) break;
 //       <one frame>; present(); waitForNextFrame();
 //   }
 //   captureMouse(false); updateClock(); <shutdown>; close();

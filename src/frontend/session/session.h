@@ -30,12 +30,13 @@
 #include <vector>
 
 #include "frontend/headless/script.h"
+#include "platform/devices.h"
 
 namespace session {
 
 // The VGA's mode 13h refresh: the demo's frame rate, and the rate at which
 // the virtual clock of a headless run (and of the page) hands out frames.
-constexpr uint32_t FRAMES_PER_SECOND = 70;
+constexpr uint32_t FRAMES_PER_SECOND = pc::REFRESH_HZ;
 
 // A file asked of one frame, written after that frame has run.
 struct FrameFile {

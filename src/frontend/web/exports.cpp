@@ -9,7 +9,10 @@
 #include <string>
 
 #include "driver/camera.h"
+#include "driver/demo.h"
 #include "frontend/common/state_dump.h"
+#include "frontend/headless/script.h"
+#include "frontend/session/session.h"
 #include "frontend/web/web_run.h"
 #include "platform/devices.h"
 
@@ -27,6 +30,24 @@ const char* giveBack(std::string text) {
 }
 
 }  // namespace
+
+// The facts the page takes from the module rather than restating them: the
+// frames a second of the virtual clock, the largest script sb_input takes,
+// and the data files the program reads at start-up (one name a line), which
+// the page fetches first.
+SB_EXPORT("sb_frames_per_second") uint32_t sbFramesPerSecond() { return session::FRAMES_PER_SECOND; }
+
+SB_EXPORT("sb_script_max_bytes") uint32_t sbScriptMaxBytes() {
+    return static_cast<uint32_t>(headless::SCRIPT_MAX_BYTES);
+}
+
+SB_EXPORT("sb_data_files") const char* sbDataFiles() {
+    std::string names;
+    for (const char* name : DEMO_FILES) {
+        names += std::string(name) + "\n";
+    }
+    return giveBack(names);
+}
 
 // Power-on with the BIOS count at startTicks, and the program's start-up.
 SB_EXPORT("sb_start") void sbStart(uint32_t startTicks) { webfront::start(startTicks); }
