@@ -1,5 +1,6 @@
 #include "frontend/app/options.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,183 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--frames", "5", "--frames", "6"}, "--frames"},
                       BadCase{{"--gif", "a.gif", "--gif=b.gif"}, "--gif"}, BadCase{{"--headless", "--headless"}, "--headless"},
                       BadCase{{"-V", "--version"}, "--version"}));
+
+// The refusals word for word: scripts and people match on them.
+struct Refusal {
+    std::vector<std::string> args;
+    const char* message;
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) {
+    for (const std::string& a : r.args) {
+        *os << a << ' ';
+    }
+}
+
+class Refusals : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(Refusals, SayExactlyThis) {
+    AppOptions o;
+    std::string message;
+    EXPECT_EQ(parse(GetParam().args, o, message), ParseResult::Error);
+    EXPECT_EQ(message, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Refusals,
+    ::testing::Values(
+        Refusal{{"--bogus=3"}, "softbody: unknown option '--bogus=3' (try --help)"},
+        Refusal{{"-h=1"}, "softbody: unknown option '-h=1' (try --help)"},
+        Refusal{{"--headless", "run"}, "softbody: unknown option 'run' (try --help)"},
+        Refusal{{"--frames"}, "softbody: --frames needs a value (try --help)"},
+        Refusal{{"--aspect=yes"}, "softbody: --aspect takes no value"},
+        Refusal{{"--help="}, "softbody: --help takes no value"},
+        Refusal{{"--frames", "ten"}, "softbody: --frames 'ten': expected a whole number from 0 to 4294967295"},
+        Refusal{{"--scale=0"}, "softbody: --scale '0': expected a whole number from 1 to 16"},
+        Refusal{{"--fps", "1000001"}, "softbody: --fps '1000001': expected a whole number from 0 to 1000000"},
+        Refusal{{"--input="}, "softbody: --input needs a file"},
+        Refusal{{"--data", ""}, "softbody: --data needs a directory"},
+        Refusal{{"--dump", "x"}, "softbody: --dump 'x': expected N:FILE, N a frame number from 0"},
+        Refusal{{"-h", "--help"}, "softbody: --help given twice"},
+        Refusal{{"--version", "-V"}, "softbody: -V given twice"},
+        // Refused before its value is looked at.
+        Refusal{{"--frames=5", "--frames"}, "softbody: --frames given twice"},
+        Refusal{{"--record", "a", "--record", ""}, "softbody: --record given twice"},
+        // The first window option given is the one named.
+        Refusal{{"--fullscreen", "--scale", "2", "--headless"},
+                "softbody: --fullscreen is for the window; --headless has none"},
+        Refusal{{"--headless", "--fps", "0"},
+                "softbody: --fps 0 (unpaced) needs the window; headless runs need 1 to 1000000"},
+        Refusal{{"--frames", "5", "--screenshot", "5:/a.png"},
+                "softbody: --screenshot 5:/a.png: the run has 5 frames (0 to 4)"},
+        Refusal{{"--frames", "0", "--dump", "0:/d"}, "softbody: --dump 0:/d: the run has 0 frames (0 to none)"}));
+
+// A value each kind of placeholder takes.
+std::string goodValue(const app::OptionSpec& spec) {
+    const std::string p = spec.placeholder;
+    return p == "N" ? "1" : p == "N:FILE" ? "0:f" : "f";
+}
+
+// Every option of the table: parsed, refused and listed as its row says.
+TEST(OptionTable, EveryRowIsReadAndListedAsItSays) {
+    const std::string usage = app::usageText();
+    for (const app::OptionSpec& spec : app::optionTable()) {
+        SCOPED_TRACE(spec.name);
+        const std::string name = spec.name;
+        const std::string value = spec.placeholder != nullptr ? goodValue(spec) : "";
+        const std::vector<std::string> once =
+            spec.placeholder != nullptr ? std::vector<std::string>{name, value} : std::vector<std::string>{name};
+        AppOptions o;
+        std::string message;
+        // Without --headless: a window run.
+        const ParseResult alone = parse(once, o, message);
+        if (spec.scope == app::Scope::Headless) {
+            EXPECT_EQ(alone, ParseResult::Error);
+            EXPECT_EQ(message, "softbody: " + name + " is for --headless runs; the window has none");
+        } else {
+            EXPECT_NE(alone, ParseResult::Error) << message;
+        }
+
+        // A second time: kept when repeatable, else refused naming it.
+        std::vector<std::string> twice = once;
+        twice.insert(twice.end(), once.begin(), once.end());
+        if (spec.repeatable) {
+            EXPECT_EQ(parse(twice, o, message), alone) << message;
+        } else {
+            EXPECT_EQ(parse(twice, o, message), ParseResult::Error);
+            EXPECT_EQ(message, "softbody: " + name + " given twice");
+        }
+        if (spec.alias != nullptr) {
+            EXPECT_EQ(parse({spec.alias, name}, o, message), ParseResult::Error);
+            EXPECT_EQ(message, "softbody: " + name + " given twice");
+        }
+
+        // A value where it takes none, none where it needs one.
+        if (spec.placeholder == nullptr) {
+            EXPECT_EQ(parse({name + "=x"}, o, message), ParseResult::Error);
+            EXPECT_EQ(message, "softbody: " + name + " takes no value");
+        } else {
+            EXPECT_EQ(parse({name}, o, message), ParseResult::Error);
+            EXPECT_EQ(message, "softbody: " + name + " needs a value (try --help)");
+            EXPECT_EQ(parse({name + "=" + value}, o, message), alone) << message;
+        }
+
+        // In a headless run.
+        std::vector<std::string> headless = once;
+        headless.push_back("--headless");
+        if (name == "--headless" || name == "--help" || name == "--version") {
+            continue;
+        }
+        const ParseResult inHeadless = parse(headless, o, message);
+        if (spec.scope == app::Scope::Window) {
+            EXPECT_EQ(inHeadless, ParseResult::Error);
+            EXPECT_EQ(message, "softbody: " + name + " is for the window; --headless has none");
+        } else {
+            EXPECT_EQ(inHeadless, ParseResult::Run) << message;
+        }
+
+        // Listed in --help: "  --name, -a PLACEHOLDER" at the start of a line.
+        std::string label = "\n  " + name;
+        if (spec.alias != nullptr) {
+            label += std::string(", ") + spec.alias;
+        }
+        if (spec.placeholder != nullptr) {
+            label += std::string(" ") + spec.placeholder;
+        }
+        EXPECT_NE(usage.find(label + " "), std::string::npos) << usage;
+    }
+}
+
+TEST(OptionTable, NamesAreOneOptionEach) {
+    std::vector<std::string> names;
+    for (const app::OptionSpec& spec : app::optionTable()) {
+        EXPECT_EQ(std::string(spec.name).rfind("--", 0), 0u) << spec.name;
+        names.push_back(spec.name);
+        if (spec.alias != nullptr) {
+            EXPECT_EQ(std::string(spec.alias).size(), 2u) << spec.alias;
+            names.push_back(spec.alias);
+        }
+        EXPECT_NE(spec.take, nullptr) << spec.name;
+        EXPECT_NE(std::string(spec.help), "") << spec.name;
+    }
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+}
+
+TEST(OptionTable, HelpListsTheWindowOptionsAndKeysUnderTheirHeadings) {
+    const std::string usage = app::usageText();
+    EXPECT_EQ(usage.rfind("Usage: softbody [options]\n", 0), 0u);
+    EXPECT_EQ(usage.back(), '\n');
+    const size_t windowOnly = usage.find("\nWindow only:\n");
+    const size_t keys = usage.find("\nThe window keeps these keys for itself");
+    ASSERT_NE(windowOnly, std::string::npos) << usage;
+    ASSERT_NE(keys, std::string::npos) << usage;
+    EXPECT_LT(windowOnly, keys);
+    // The headless options' heading, if any option has it, comes between.
+    const size_t headlessOnly = std::min(usage.find("\nHeadless only:\n"), keys);
+    EXPECT_LT(windowOnly, headlessOnly);
+    for (const app::OptionSpec& spec : app::optionTable()) {
+        const size_t at = usage.find(std::string("\n  ") + spec.name);
+        const app::Scope under = at < windowOnly     ? app::Scope::Both
+                                 : at < headlessOnly ? app::Scope::Window
+                                 : at < keys         ? app::Scope::Headless
+                                                     : app::Scope::Both;
+        EXPECT_LT(at, keys) << spec.name;
+        EXPECT_EQ(under, spec.scope) << spec.name;
+    }
+    ASSERT_FALSE(app::windowKeys().empty());
+    for (const app::WindowKey& k : app::windowKeys()) {
+        const size_t at = usage.find(std::string("\n  ") + k.key + " ");
+        EXPECT_GT(at, keys) << k.key;
+        EXPECT_NE(at, std::string::npos) << k.key;
+    }
+    // A help line's continuation goes under its first line.
+    EXPECT_NE(usage.find("\n  --start-ticks N      BIOS tick count at start; seeds the random generator\n"
+                         "                       (headless default 0, window default: ticks since midnight)\n"),
+              std::string::npos)
+        << usage;
+}
 
 TEST(Options, HeadlessDefaults) {
     AppOptions o;

@@ -1,7 +1,9 @@
 #include "frontend/app/options.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "util/extended.h"
 
@@ -19,28 +21,22 @@ std::string absoluteFrom(const std::string& base, const std::string& path) {
     return p.lexically_normal().string();
 }
 
-struct Parser {
-    int argc;
-    const char* const* argv;
-    int next = 1;
-    std::string& message;
+}  // namespace
 
-    // The value of an option: the text after '=' in --name=value, or the
-    // next argument.
-    bool value(const std::string& name, const std::string& inlineValue, bool hasInline, std::string& out) {
-        if (hasInline) {
-            out = inlineValue;
-            return true;
-        }
-        if (next >= argc) {
-            message = "softbody: " + name + " needs a value (try --help)";
-            return false;
-        }
-        out = argv[next++];
+// The state of one parse, for the table's take functions.
+struct OptionReader {
+    AppOptions& o;
+    std::string& message;
+    std::string name;  // the option as given
+    bool wantHelp = false;
+    bool wantVersion = false;
+
+    static bool flag(bool& target) {
+        target = true;
         return true;
     }
 
-    bool number(const std::string& name, const std::string& text, uint64_t lo, uint64_t hi, uint32_t& out) {
+    bool number(const std::string& text, uint64_t lo, uint64_t hi, uint32_t& out) {
         uint64_t v = 0;
         if (!headless::parseUnsigned(text, hi, v) || v < lo) {
             message = "softbody: " + name + " '" + text + "': expected a whole number from " + std::to_string(lo) +
@@ -51,24 +47,18 @@ struct Parser {
         return true;
     }
 
-    // A path option: its value, not empty, taken from the starting
-    // directory.  what names the thing it needs ("a file").
-    bool path(const std::string& name, const std::string& inlineValue, bool hasInline, const char* what,
-              const std::string& base, std::string& out) {
-        std::string v;
-        if (!value(name, inlineValue, hasInline, v)) {
-            return false;
-        }
-        if (v.empty()) {
+    // A path, not empty, taken from the starting directory.  what names the
+    // thing it needs ("a file").
+    bool path(const std::string& text, const char* what, std::string& out) {
+        if (text.empty()) {
             message = "softbody: " + name + " needs " + what;
             return false;
         }
-        out = absoluteFrom(base, v);
+        out = absoluteFrom(o.startDir, text);
         return true;
     }
 
-    bool frameFile(const std::string& name, const std::string& text, const std::string& base,
-                   std::vector<FrameFile>& list) {
+    bool frameFile(const std::string& text, std::vector<FrameFile>& list) {
         const size_t colon = text.find(':');
         FrameFile f;
         uint64_t v = 0;
@@ -78,13 +68,104 @@ struct Parser {
             return false;
         }
         f.frame = static_cast<uint32_t>(v);
-        f.path = absoluteFrom(base, text.substr(colon + 1));
+        f.path = absoluteFrom(o.startDir, text.substr(colon + 1));
         list.push_back(f);
         return true;
     }
 };
 
+namespace {
+
+using R = OptionReader;
+using V = const std::string&;
+
+constexpr OptionSpec OPTIONS[] = {
+    {"--help", "-h", nullptr, Scope::Both, false, "this text", [](R& r, V) { return R::flag(r.wantHelp); }},
+    {"--version", "-V", nullptr, Scope::Both, false, "the version and the arithmetic it was built with",
+     [](R& r, V) { return R::flag(r.wantVersion); }},
+    {"--data", nullptr, "DIR", Scope::Both, false,
+     "read the demo's files from DIR; without it: $SOFTBODY_DATA, else the\n"
+     "current folder if it holds them, else the installed share/softbody\n"
+     "(the source tree's data/ for a program run from its build tree)",
+     [](R& r, V v) {
+         r.o.dataGiven = true;
+         return r.path(v, "a directory", r.o.dataDir);
+     }},
+    {"--headless", nullptr, nullptr, Scope::Both, false, "no window: run on a virtual clock (for tests and recordings)",
+     [](R& r, V) { return R::flag(r.o.headless); }},
+    {"--frames", nullptr, "N", Scope::Both, false, "press Esc after the N-th frame (headless default: 700)",
+     [](R& r, V v) {
+         r.o.framesGiven = true;
+         return r.number(v, 0, UINT32_MAX, r.o.frames);
+     }},
+    {"--fps", nullptr, "N", Scope::Both, false, "frames per second (default 70; 0: unpaced, window only)",
+     [](R& r, V v) { return r.number(v, 0, MAX_FPS, r.o.fps); }},
+    {"--start-ticks", nullptr, "N", Scope::Both, false,
+     "BIOS tick count at start; seeds the random generator\n"
+     "(headless default 0, window default: ticks since midnight)",
+     [](R& r, V v) {
+         r.o.startTicksGiven = true;
+         return r.number(v, 0, UINT32_MAX, r.o.startTicks);
+     }},
+    {"--input", nullptr, "FILE", Scope::Both, false,
+     "scripted input, one event a line:\n"
+     "  FRAME key NAME down|up    NAME: esc up down left right\n"
+     "    kp_plus kp_minus space enter a-z 0xNN grey_up grey_down\n"
+     "    grey_left grey_right grey_home grey_end grey_pgup\n"
+     "    grey_pgdn grey_insert grey_delete grey_enter grey_slash\n"
+     "    grey_ctrl grey_alt\n"
+     "  FRAME mouse DX DY         mickeys, DY grows downward\n"
+     "  FRAME buttons MASK        bit 0 left, 1 right, 2 middle\n"
+     "key names in any case; blank lines and # comments are skipped;\n"
+     "frames count from 0",
+     [](R& r, V v) { return r.path(v, "a file", r.o.inputPath); }},
+    {"--screenshot", nullptr, "N:FILE", Scope::Both, true, "PNG of frame N as presented (repeatable)",
+     [](R& r, V v) { return r.frameFile(v, r.o.screenshots); }},
+    {"--dump", nullptr, "N:FILE", Scope::Both, true,
+     "every point's state and the camera after frame N (repeatable):\n"
+     "  one line a point: SLOT INDEX X Y Z VX VY VZ SCREENX SCREENY\n"
+     "  (the six floats in C hexadecimal, %a), then: camera X Y Z",
+     [](R& r, V v) { return r.frameFile(v, r.o.dumps); }},
+    {"--record", nullptr, "FILE", Scope::Both, false,
+     "the session's input as an input script (first line: start-ticks N);\n"
+     "--headless --input FILE replays it bit for bit",
+     [](R& r, V v) { return r.path(v, "a file", r.o.recordPath); }},
+    {"--gif", nullptr, "FILE", Scope::Both, false,
+     "the run as an animated GIF, about 40 frames a second (a frame\n"
+     "shown less than 2/100 s is left out: browsers stretch such delays)",
+     [](R& r, V v) { return r.path(v, "a file", r.o.gifPath); }},
+    {"--scale", nullptr, "N", Scope::Window, false, "whole-number window scale (default: largest that fits, up to 4)",
+     [](R& r, V v) { return r.number(v, 1, MAX_SCALE, r.o.scale); }},
+    {"--aspect", nullptr, nullptr, Scope::Window, false, "4:3 as on a VGA monitor (pixels 1.2 times as tall as wide)",
+     [](R& r, V) { return R::flag(r.o.aspect); }},
+    {"--fullscreen", nullptr, nullptr, Scope::Window, false, "start in fullscreen; Alt+Enter toggles it while running",
+     [](R& r, V) { return R::flag(r.o.fullscreen); }},
+};
+
+// As sdlfront's input handles them (src/frontend/sdl/input.cpp).
+constexpr WindowKey WINDOW_KEYS[] = {
+    {"Ctrl+F10", "let the mouse go, or capture it again (so does a click\nin the window)"},
+    {"Pause", "pause: the picture and the clock stop; Pause again goes on,\nEsc ends the run"},
+    {"Ctrl+F5", "start the demo over, as a reboot would"},
+    {"F12", "save a screenshot, softbody-NNNN.png, into the starting\ndirectory"},
+    {"Alt+F12", "start or stop a GIF recording, softbody-NNNN.gif beside\nthe screenshots"},
+    {"Alt+Enter", "fullscreen on and off"},
+};
+
+const OptionSpec* findOption(const std::string& name) {
+    for (const OptionSpec& spec : OPTIONS) {
+        if (name == spec.name || (spec.alias != nullptr && name == spec.alias)) {
+            return &spec;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+std::span<const OptionSpec> optionTable() { return OPTIONS; }
+
+std::span<const WindowKey> windowKeys() { return WINDOW_KEYS; }
 
 ParseResult parseOptions(int argc, const char* const* argv, const std::string& defaultDataDir,
                          AppOptions& options, std::string& message) {
@@ -96,13 +177,11 @@ ParseResult parseOptions(int argc, const char* const* argv, const std::string& d
         return ParseResult::Error;
     }
     o.dataDir = defaultDataDir;
-    Parser p{argc, argv, 1, message};
-    bool wantHelp = false;
-    bool wantVersion = false;
-    std::vector<std::string> seen;      // options given, for the one-time ones
-    std::string windowOnly;             // the first window option given
-    while (p.next < argc) {
-        const std::string arg = argv[p.next++];
+    OptionReader reader{o, message, "", false, false};
+    std::vector<const OptionSpec*> given;  // in the order given, once each
+    int next = 1;
+    while (next < argc) {
+        const std::string arg = argv[next++];
         std::string name = arg;
         std::string inlineValue;
         bool hasInline = false;
@@ -114,80 +193,58 @@ ParseResult parseOptions(int argc, const char* const* argv, const std::string& d
                 hasInline = true;
             }
         }
-        auto flag = [&](bool& target) {
+        const OptionSpec* spec = findOption(name);
+        if (spec == nullptr) {
+            message = "softbody: unknown option '" + arg + "' (try --help)";
+            return ParseResult::Error;
+        }
+        // A second value for a one-time option would silently win over the
+        // first.
+        const bool again = std::find(given.begin(), given.end(), spec) != given.end();
+        if (again && !spec->repeatable) {
+            message = "softbody: " + name + " given twice";
+            return ParseResult::Error;
+        }
+        if (!again) {
+            given.push_back(spec);
+        }
+        // The value: the text after '=' in --name=value, or the next
+        // argument.
+        std::string value;
+        if (spec->placeholder == nullptr) {
             if (hasInline) {
                 message = "softbody: " + name + " takes no value";
-                return false;
-            }
-            target = true;
-            return true;
-        };
-        // Only --screenshot and --dump may be given more than once; a
-        // second value for anything else would silently win over the first.
-        const bool repeatable = name == "--screenshot" || name == "--dump";
-        if (!repeatable && name.rfind("-", 0) == 0) {
-            const std::string key = name == "-h" ? "--help" : name == "-V" ? "--version" : name;
-            if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
-                message = "softbody: " + name + " given twice";
                 return ParseResult::Error;
             }
-            seen.push_back(key);
-        }
-        if (windowOnly.empty() && (name == "--scale" || name == "--aspect" || name == "--fullscreen")) {
-            windowOnly = name;
-        }
-        std::string v;
-        bool ok = true;
-        if (name == "--help" || name == "-h") {
-            ok = flag(wantHelp);
-        } else if (name == "--version" || name == "-V") {
-            ok = flag(wantVersion);
-        } else if (name == "--headless") {
-            ok = flag(o.headless);
-        } else if (name == "--aspect") {
-            ok = flag(o.aspect);
-        } else if (name == "--fullscreen") {
-            ok = flag(o.fullscreen);
-        } else if (name == "--data") {
-            ok = p.path(name, inlineValue, hasInline, "a directory", o.startDir, o.dataDir);
-            o.dataGiven = true;
-        } else if (name == "--frames") {
-            ok = p.value(name, inlineValue, hasInline, v) && p.number(name, v, 0, UINT32_MAX, o.frames);
-            o.framesGiven = true;
-        } else if (name == "--fps") {
-            ok = p.value(name, inlineValue, hasInline, v) && p.number(name, v, 0, MAX_FPS, o.fps);
-        } else if (name == "--start-ticks") {
-            ok = p.value(name, inlineValue, hasInline, v) && p.number(name, v, 0, UINT32_MAX, o.startTicks);
-            o.startTicksGiven = true;
-        } else if (name == "--input") {
-            ok = p.path(name, inlineValue, hasInline, "a file", o.startDir, o.inputPath);
-        } else if (name == "--screenshot") {
-            ok = p.value(name, inlineValue, hasInline, v) && p.frameFile(name, v, o.startDir, o.screenshots);
-        } else if (name == "--dump") {
-            ok = p.value(name, inlineValue, hasInline, v) && p.frameFile(name, v, o.startDir, o.dumps);
-        } else if (name == "--record") {
-            ok = p.path(name, inlineValue, hasInline, "a file", o.startDir, o.recordPath);
-        } else if (name == "--gif") {
-            ok = p.path(name, inlineValue, hasInline, "a file", o.startDir, o.gifPath);
-        } else if (name == "--scale") {
-            ok = p.value(name, inlineValue, hasInline, v) && p.number(name, v, 1, MAX_SCALE, o.scale);
+        } else if (hasInline) {
+            value = inlineValue;
+        } else if (next < argc) {
+            value = argv[next++];
         } else {
-            message = "softbody: unknown option '" + arg + "' (try --help)";
-            ok = false;
+            message = "softbody: " + name + " needs a value (try --help)";
+            return ParseResult::Error;
         }
-        if (!ok) {
+        reader.name = name;
+        if (!spec->take(reader, value)) {
             return ParseResult::Error;
         }
     }
-    if (wantHelp) {
+    if (reader.wantHelp) {
         return ParseResult::Help;
     }
-    if (wantVersion) {
+    if (reader.wantVersion) {
         return ParseResult::Version;
     }
-    if (o.headless && !windowOnly.empty()) {
-        message = "softbody: " + windowOnly + " is for the window; --headless has none";
-        return ParseResult::Error;
+    // The first option given that this kind of run has no use for.
+    for (const OptionSpec* spec : given) {
+        if (spec->scope == Scope::Window && o.headless) {
+            message = std::string("softbody: ") + spec->name + " is for the window; --headless has none";
+            return ParseResult::Error;
+        }
+        if (spec->scope == Scope::Headless && !o.headless) {
+            message = std::string("softbody: ") + spec->name + " is for --headless runs; the window has none";
+            return ParseResult::Error;
+        }
     }
     if (o.headless && o.fps == 0) {
         message = "softbody: --fps 0 (unpaced) needs the window; headless runs need 1 to " + std::to_string(MAX_FPS);
@@ -214,45 +271,70 @@ ParseResult parseOptions(int argc, const char* const* argv, const std::string& d
     return ParseResult::Run;
 }
 
+namespace {
+
+// The column the help text starts in.
+constexpr size_t HELP_COLUMN = 23;
+
+// One entry of --help: the label, then the help's first line at
+// HELP_COLUMN and its further lines under it.
+void addEntry(std::string& out, const std::string& label, const char* help) {
+    std::string line = "  " + label;
+    line.append(line.size() + 2 <= HELP_COLUMN ? HELP_COLUMN - line.size() : 2, ' ');
+    const char* at = help;
+    for (;;) {
+        const char* end = std::strchr(at, '\n');
+        if (end == nullptr) {
+            out += line + at + "\n";
+            return;
+        }
+        out += line + std::string(at, end) + "\n";
+        line.assign(HELP_COLUMN, ' ');
+        at = end + 1;
+    }
+}
+
+std::string makeUsage() {
+    std::string out =
+        "Usage: softbody [options]\n"
+        "The soft-body demo: a springy cube and a flag on a pole.  Mouse motion pushes\n"
+        "the cube; Up and Down move the camera back and forward, keypad + and - raise\n"
+        "and lower it; Esc ends the run.\n"
+        "\n";
+    const std::pair<Scope, const char*> groups[] = {
+        {Scope::Both, nullptr}, {Scope::Window, "Window only:"}, {Scope::Headless, "Headless only:"}};
+    for (const auto& [scope, heading] : groups) {
+        bool first = true;
+        for (const OptionSpec& spec : OPTIONS) {
+            if (spec.scope != scope) {
+                continue;
+            }
+            if (first && heading != nullptr) {
+                out += std::string(heading) + "\n";
+            }
+            first = false;
+            std::string label = spec.name;
+            if (spec.alias != nullptr) {
+                label += std::string(", ") + spec.alias;
+            }
+            if (spec.placeholder != nullptr) {
+                label += std::string(" ") + spec.placeholder;
+            }
+            addEntry(out, label, spec.help);
+        }
+    }
+    out += "The window keeps these keys for itself (the demo never sees them):\n";
+    for (const WindowKey& k : WINDOW_KEYS) {
+        addEntry(out, k.key, k.help);
+    }
+    return out;
+}
+
+}  // namespace
+
 const char* usageText() {
-    return "Usage: softbody [options]\n"
-           "The soft-body demo: a springy cube and a flag on a pole.  Mouse motion pushes\n"
-           "the cube; Up and Down move the camera back and forward, keypad + and - raise\n"
-           "and lower it; Esc ends the run.\n"
-           "\n"
-           "  --help, -h           this text\n"
-           "  --version, -V        the version and the arithmetic it was built with\n"
-           "  --data DIR           read the demo's files from DIR; without it: $SOFTBODY_DATA, else the\n"
-           "                       current folder if it holds them, else the installed share/softbody\n"
-           "                       (the source tree's data/ for a program run from its build tree)\n"
-           "  --headless           no window: run on a virtual clock (for tests and recordings)\n"
-           "  --frames N           press Esc after the N-th frame (headless default: 700)\n"
-           "  --fps N              frames per second (default 70; 0: unpaced, window only)\n"
-           "  --start-ticks N      BIOS tick count at start; seeds the random generator\n"
-           "                       (headless default 0, window default: ticks since midnight)\n"
-           "  --input FILE         scripted input, one event a line:\n"
-           "                         FRAME key NAME down|up    NAME: esc up down left right\n"
-           "                           kp_plus kp_minus space enter a-z 0xNN grey_up grey_down\n"
-           "                           grey_left grey_right grey_home grey_end grey_pgup\n"
-           "                           grey_pgdn grey_insert grey_delete grey_enter grey_slash\n"
-           "                           grey_ctrl grey_alt\n"
-           "                         FRAME mouse DX DY         mickeys, DY grows downward\n"
-           "                         FRAME buttons MASK        bit 0 left, 1 right, 2 middle\n"
-           "                       key names in any case; blank lines and # comments are skipped;\n"
-           "                       frames count from 0\n"
-           "  --screenshot N:FILE  PNG of frame N as presented (repeatable)\n"
-           "  --dump N:FILE        every point's state and the camera after frame N (repeatable):\n"
-           "                         one line a point: SLOT INDEX X Y Z VX VY VZ SCREENX SCREENY\n"
-           "                         (the six floats in C hexadecimal, %a), then: camera X Y Z\n"
-           "  --record FILE        the session's input as an input script (first line: start-ticks N);\n"
-           "                       --headless --input FILE replays it bit for bit\n"
-           "  --gif FILE           the run as an animated GIF, about 40 frames a second (a frame\n"
-           "                       shown less than 2/100 s is left out: browsers stretch such delays)\n"
-           "Window only:\n"
-           "  --scale N            whole-number window scale (default: largest that fits, up to 4)\n"
-           "  --aspect             4:3 as on a VGA monitor (pixels 1.2 times as tall as wide)\n"
-           "  --fullscreen         start in fullscreen; Alt+Enter toggles it while running\n"
-           "  F12 saves a screenshot (softbody-NNNN.png) into the starting directory.\n";
+    static const std::string text = makeUsage();
+    return text.c_str();
 }
 
 #ifndef SOFTBODY_VERSION

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,12 +41,47 @@ constexpr uint32_t MAX_SCALE = 16;
 
 enum class ParseResult { Run, Help, Version, Error };
 
+// The runs an option means something in.  One given in a run of the other
+// kind is refused.
+enum class Scope { Both, Window, Headless };
+
+// How parseOptions reads the options: the state of one parse (options.cpp).
+struct OptionReader;
+
+// One option of the command line.  optionTable() is the only list of them:
+// parseOptions, the refusals and --help are made from it, and the docs
+// check holds the manual page and the README to it.
+struct OptionSpec {
+    const char* name;         // "--frames"
+    const char* alias;        // "-h", or nullptr
+    const char* placeholder;  // "N", "FILE", "N:FILE"; nullptr for a flag, which takes no value
+    Scope scope;
+    bool repeatable;          // each value kept; otherwise a second one is refused
+    // The --help text: its lines after the first (split at '\n') go under
+    // the first, their own indentation kept.
+    const char* help;
+    // Takes the value (empty for a flag) into the options: false with the
+    // message set when it is not one.
+    bool (*take)(OptionReader& reader, const std::string& value);
+};
+
+// A key the window keeps for itself: the program never sees it.
+struct WindowKey {
+    const char* key;   // as the docs name it: "Ctrl+F10"
+    const char* help;  // the --help text, as OptionSpec::help
+};
+
+// In --help order.
+std::span<const OptionSpec> optionTable();
+std::span<const WindowKey> windowKeys();
+
 // Parses argv.  Relative paths are taken from the current directory, which
 // becomes startDir.  On Error, message is one line naming the option.
 ParseResult parseOptions(int argc, const char* const* argv, const std::string& defaultDataDir,
                          AppOptions& options, std::string& message);
 
-// The --help text.
+// The --help text: the options of optionTable(), the window's own options
+// under their heading, then windowKeys().
 const char* usageText();
 
 // The --version line: "softbody VERSION (extended arithmetic: x87)", or
