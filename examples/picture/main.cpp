@@ -15,27 +15,20 @@
 // toolkit's builder does.
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "display/draw.h"
 #include "display/graphics.h"
-#include "frontend/headless/headless_host.h"
+#include "example_program.h"
 #include "frontend/common/finish.h"
 #include "frontend/common/screenshot.h"
-#include "input/keyboard.h"
 #include "palette/colour.h"
 #include "palette/palette.h"
 #include "palette/pcx.h"
 #include "platform/host.h"
-#include "platform/pc.h"
 #include "util/input_file.h"
 #include "util/safe_file.h"
-#ifdef PICTURE_EXAMPLE_WINDOW
-#include "frontend/host_either/host_either.h"
-#include "frontend/sdl/sdl_front.h"
-#endif
 
 #ifndef PICTURE_EXAMPLE_VERSION
 #define PICTURE_EXAMPLE_VERSION "unknown"
@@ -43,37 +36,20 @@
 
 namespace {
 
-constexpr const char* NAME = "picture_example";
-
-#ifdef PICTURE_EXAMPLE_WINDOW
-// The host operations follow this flag (softkit::host_either).
-bool& windowMode = host_either::hostInWindow;
-#endif
-
-constexpr const char* USAGE = "usage: picture_example [--headless] [--screenshot FILE.png] PICTURE.pcx\n";
-
-[[noreturn]] void usage(const char* problem) {
-    std::fprintf(stderr, "%s: %s\n", NAME, problem);
-    std::fputs(USAGE, stderr);
-    std::exit(2);
-}
-
-[[noreturn]] void help() {
-    std::fputs(USAGE, stdout);
-    std::fputs("\n"
-               "Shows a 320x200 8-bit PCX picture with the toolkit's primitives and a\n"
-               "strip of blend-table colours drawn over it, in a window until Esc.\n"
-               "\n"
-               "  --headless           no window: draw the frame once and end\n"
-               "  --screenshot FILE    with --headless, write the frame to FILE as a PNG\n"
-               "  --help, -h           this text\n"
-               "  --version, -V        the program's name and version\n"
-               "\n"
-               "Exit status: 0 done, 1 the run failed, 2 bad arguments or a picture\n"
-               "that is not a 320x200 8-bit PCX.\n",
-               stdout);
-    std::exit(0);
-}
+const example::Program PROGRAM = {
+    "picture_example", PICTURE_EXAMPLE_VERSION,
+    "usage: picture_example [--headless] [--screenshot FILE.png] PICTURE.pcx\n",
+    "\n"
+    "Shows a 320x200 8-bit PCX picture with the toolkit's primitives and a\n"
+    "strip of blend-table colours drawn over it, in a window until Esc.\n"
+    "\n"
+    "  --headless           no window: draw the frame once and end\n"
+    "  --screenshot FILE    with --headless, write the frame to FILE as a PNG\n"
+    "  --help, -h           this text\n"
+    "  --version, -V        the program's name and version\n"
+    "\n"
+    "Exit status: 0 done, 1 the run failed, 2 bad arguments or a picture\n"
+    "that is not a 320x200 8-bit PCX.\n"};
 
 // What is wrong with the file as a picture for this program (the first
 // fault found), or "" when its header is that of a 320x200 PCX of 8 bits per
@@ -189,34 +165,30 @@ int main(int argc, char** argv) {
     std::string picturePath;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        example::answerHelpOrVersion(PROGRAM, arg);
         if (arg == "--headless") {
             headlessRun = true;
         } else if (arg == "--screenshot") {
             if (i + 1 >= argc) {
-                usage("--screenshot needs a file name");
+                example::refuse(PROGRAM, "--screenshot needs a file name");
             }
             screenshot = argv[++i];
-        } else if (arg == "--help" || arg == "-h") {
-            help();
-        } else if (arg == "--version" || arg == "-V") {
-            std::printf("%s %s\n", NAME, PICTURE_EXAMPLE_VERSION);
-            return 0;
         } else if (!arg.empty() && arg[0] == '-') {
-            usage(("unknown option " + arg).c_str());
+            example::refuse(PROGRAM, "unknown option " + arg);
         } else if (picturePath.empty()) {
             picturePath = arg;
         } else {
-            usage("only one picture");
+            example::refuse(PROGRAM, "only one picture");
         }
     }
     if (picturePath.empty()) {
-        usage("no picture named");
+        example::refuse(PROGRAM, "no picture named");
     }
-#ifndef PICTURE_EXAMPLE_WINDOW
-    headlessRun = true;
-#endif
+    if (!example::WINDOW_BUILT) {
+        headlessRun = true;
+    }
     if (!screenshot.empty() && !headlessRun) {
-        usage("--screenshot needs --headless");
+        example::refuse(PROGRAM, "--screenshot needs --headless");
     }
     if (!screenshot.empty()) {
         const WriteTarget t = inspectTarget(screenshot);
@@ -246,20 +218,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    headless::start(0);
-#ifdef PICTURE_EXAMPLE_WINDOW
-    if (!headlessRun) {
-        std::string error;
-        sdlfront::WindowConfig config;
-        config.programName = NAME;
-        if (!sdlfront::open(config, error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 2;
-        }
-        windowMode = true;
-        sdlfront::startClock(sdlfront::ticksSinceMidnight());
+    if (!example::start(PROGRAM, !headlessRun, example::Clock::SinceMidnight)) {
+        return 2;
     }
-#endif
 
     startGraphics();
     Picture picture{};
@@ -278,23 +239,16 @@ int main(int argc, char** argv) {
     drawBlendStrip();
     presentFrame();
 
-#ifdef PICTURE_EXAMPLE_WINDOW
-    if (windowMode) {
-        sdlfront::startPacing(30);
-        for (;;) {
-            pc::poll();
-            if (sdlfront::quitRequested() || keyDown[KEY_ESC] != 0) {
-                break;
-            }
-            sdlfront::present();
-            sdlfront::waitForNextFrame();
+    if (example::inWindow()) {
+        example::startPacing(30);
+        while (example::windowGoesOn()) {
+            example::showFrame();
         }
         stopGraphics();
         std::printf("\n");
-        sdlfront::close();
+        example::closeWindow();
         return 0;
     }
-#endif
     int status = 0;
     if (!screenshot.empty()) {
         std::string error;

@@ -24,35 +24,23 @@
 
 #include "display/draw.h"
 #include "display/graphics.h"
-#include "frontend/headless/headless_host.h"
+#include "example_program.h"
 #include "frontend/common/finish.h"
 #include "frontend/common/screenshot.h"
-#include "input/keyboard.h"
+#include "frontend/headless/headless_host.h"
 #include "palette/palette.h"
 #include "platform/host.h"
-#include "platform/pc.h"
 #include "sprites/bank.h"
 #include "sprites/blit.h"
 #include "sprites/transform.h"
 #include "sprites/trig.h"
 #include "util/safe_file.h"
-#ifdef SPRITES_EXAMPLE_WINDOW
-#include "frontend/host_either/host_either.h"
-#include "frontend/sdl/sdl_front.h"
-#endif
 
 #ifndef SPRITES_EXAMPLE_VERSION
 #define SPRITES_EXAMPLE_VERSION "unknown"
 #endif
 
 namespace {
-
-constexpr const char* NAME = "sprites_example";
-
-#ifdef SPRITES_EXAMPLE_WINDOW
-// The host operations follow this flag (softkit::host_either).
-bool& windowMode = host_either::hostInWindow;
-#endif
 
 // One frame of a headless run: a 70 Hz refresh of virtual time.
 constexpr uint64_t FRAME_NANOS = 1000000000ull / 70;
@@ -236,35 +224,24 @@ void drawFrame(uint32_t t) {
     setClipRect(0, 0, 319, 199);
 }
 
-constexpr const char* USAGE =
+const example::Program PROGRAM = {
+    "sprites_example", SPRITES_EXAMPLE_VERSION,
     "usage: sprites_example [--headless] [--frames N] [--screenshot FILE.png] [--bank FILE] "
-    "[--save-bank FILE]\n";
-
-[[noreturn]] void usage(const char* why) {
-    std::fprintf(stderr, "%s: %s\n", NAME, why);
-    std::fputs(USAGE, stderr);
-    std::exit(2);
-}
-
-[[noreturn]] void help() {
-    std::fputs(USAGE, stdout);
-    std::fputs("\n"
-               "Draws a bank of sprites every way the toolkit can: placed, remapped,\n"
-               "scaled, turned, mirrored and clipped.  In a window they move until Esc.\n"
-               "\n"
-               "  --headless           no window: run N frames on the virtual clock and end\n"
-               "  --frames N           the frames of a headless run, 1 to 1000000 (60)\n"
-               "  --screenshot FILE    with --headless, write the last frame to FILE as a PNG\n"
-               "  --bank FILE          draw the bmaps of a bank file instead of the built ones\n"
-               "  --save-bank FILE     write the bank drawn to FILE\n"
-               "  --help, -h           this text\n"
-               "  --version, -V        the program's name and version\n"
-               "\n"
-               "Exit status: 0 done, 1 the bank could not be loaded or saved, 2 bad\n"
-               "arguments, a bank of too few bmaps or a screenshot not written.\n",
-               stdout);
-    std::exit(0);
-}
+    "[--save-bank FILE]\n",
+    "\n"
+    "Draws a bank of sprites every way the toolkit can: placed, remapped,\n"
+    "scaled, turned, mirrored and clipped.  In a window they move until Esc.\n"
+    "\n"
+    "  --headless           no window: run N frames on the virtual clock and end\n"
+    "  --frames N           the frames of a headless run, 1 to 1000000 (60)\n"
+    "  --screenshot FILE    with --headless, write the last frame to FILE as a PNG\n"
+    "  --bank FILE          draw the bmaps of a bank file instead of the built ones\n"
+    "  --save-bank FILE     write the bank drawn to FILE\n"
+    "  --help, -h           this text\n"
+    "  --version, -V        the program's name and version\n"
+    "\n"
+    "Exit status: 0 done, 1 the bank could not be loaded or saved, 2 bad\n"
+    "arguments, a bank of too few bmaps or a screenshot not written.\n"};
 
 }  // namespace
 
@@ -277,21 +254,19 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc) usage((arg + " needs a value").c_str());
+            if (i + 1 >= argc) example::refuse(PROGRAM, arg + " needs a value");
             return argv[++i];
         };
-        if (arg == "--help" || arg == "-h") {
-            help();
-        } else if (arg == "--version" || arg == "-V") {
-            std::printf("%s %s\n", NAME, SPRITES_EXAMPLE_VERSION);
-            return 0;
-        } else if (arg == "--headless") {
+        example::answerHelpOrVersion(PROGRAM, arg);
+        if (arg == "--headless") {
             headlessRun = true;
         } else if (arg == "--frames") {
             char* end = nullptr;
             const std::string v = value();
             frames = std::strtol(v.c_str(), &end, 10);
-            if (*end != '\0' || frames < 1 || frames > 1000000) usage("--frames takes a count from 1 to 1000000");
+            if (*end != '\0' || frames < 1 || frames > 1000000) {
+                example::refuse(PROGRAM, "--frames takes a count from 1 to 1000000");
+            }
         } else if (arg == "--screenshot") {
             screenshot = value();
         } else if (arg == "--bank") {
@@ -299,14 +274,14 @@ int main(int argc, char** argv) {
         } else if (arg == "--save-bank") {
             saveFile = value();
         } else {
-            usage(("unknown argument " + arg).c_str());
+            example::refuse(PROGRAM, "unknown argument " + arg);
         }
     }
-#ifndef SPRITES_EXAMPLE_WINDOW
-    headlessRun = true;
-#endif
+    if (!example::WINDOW_BUILT) {
+        headlessRun = true;
+    }
     if (!screenshot.empty() && !headlessRun) {
-        usage("--screenshot needs --headless");
+        example::refuse(PROGRAM, "--screenshot needs --headless");
     }
     if (frames < 0) {
         frames = 60;
@@ -319,31 +294,20 @@ int main(int argc, char** argv) {
         }
         const WriteTarget t = inspectTarget(*out);
         if (t.kind == TargetKind::Refused) {
-            usage((*out + ": " + t.reason).c_str());
+            example::refuse(PROGRAM, *out + ": " + t.reason);
         }
         if (!bankFile.empty() && outputReplacesInput(*out, bankFile)) {
-            usage((*out + ": that file is the bank read by --bank").c_str());
+            example::refuse(PROGRAM, *out + ": that file is the bank read by --bank");
         }
     }
     if (!screenshot.empty() && !saveFile.empty() && outputsCollide(screenshot, saveFile)) {
-        usage("--screenshot and --save-bank name the same file");
+        example::refuse(PROGRAM, "--screenshot and --save-bank name the same file");
     }
     common::removeTemporariesOnSignals();
 
-    headless::start(0);
-#ifdef SPRITES_EXAMPLE_WINDOW
-    if (!headlessRun) {
-        std::string error;
-        sdlfront::WindowConfig config;
-        config.programName = NAME;
-        if (!sdlfront::open(config, error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 2;
-        }
-        windowMode = true;
-        sdlfront::startClock(0);
+    if (!example::start(PROGRAM, !headlessRun, example::Clock::FromZero)) {
+        return 2;
     }
-#endif
 
     startGraphics();
     buildTrigTables();
@@ -375,26 +339,17 @@ int main(int argc, char** argv) {
     }
 
     uint32_t t = 0;
-#ifdef SPRITES_EXAMPLE_WINDOW
-    if (windowMode) {
-        sdlfront::startPacing(70);
-        // pc::poll moves the clock on, takes the window's events and raises
-        // interrupt 9 for the keys, so that Esc reaches the key table.
-        for (;;) {
-            pc::poll();
-            if (sdlfront::quitRequested() || keyDown[KEY_ESC] != 0) {
-                break;
-            }
+    if (example::inWindow()) {
+        example::startPacing(70);
+        while (example::windowGoesOn()) {
             drawFrame(t++);
             presentFrame();
-            sdlfront::present();
-            sdlfront::waitForNextFrame();
+            example::showFrame();
         }
         stopGraphics();
-        sdlfront::close();
+        example::closeWindow();
         return saved ? 0 : 1;
     }
-#endif
     for (; t < static_cast<uint32_t>(frames); ++t) {
         drawFrame(t);
         presentFrame();
