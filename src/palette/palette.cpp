@@ -35,14 +35,10 @@ void loadPaletteToDac() {
 
 void loadPaletteRaw(const char* fileName) {
     // Any regular file is read, however long: only its first 768 bytes are.
-    InputCheck check;
-    std::FILE* f = fileName != nullptr ? openInputFile(fileName, check) : nullptr;
-    if (check.fault == InputFault::NotRegular) {
-        std::printf("\ncouldn't read %s: not a regular file", fileName);
-        return;
-    }
+    std::string message;
+    std::FILE* f = openLoaderFile(fileName, "PAL not found!", message);
     if (f == nullptr) {
-        std::printf("PAL not found!");
+        std::printf("%s", message.c_str());
         return;
     }
     // One item of 768 bytes: a short file fills what it has.

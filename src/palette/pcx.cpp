@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "display/graphics.h"
 #include "util/input_file.h"
@@ -86,14 +87,10 @@ void loadPcx(const char* fileName, Picture& picture, int16_t flag) {
     // The decoder reads at most the header, two bytes a pixel and the
     // palette, so a regular file of any size is safe to open; anything else
     // (a FIFO, a device, a directory) is refused before it is opened.
-    InputCheck check;
-    std::FILE* f = fileName != nullptr ? openInputFile(fileName, check) : nullptr;
-    if (check.fault == InputFault::NotRegular) {
-        std::printf("\ncouldn't read %s: not a regular file", fileName);
-        return;
-    }
+    std::string message;
+    std::FILE* f = openLoaderFile(fileName, "Pcx not found!", message);
     if (f == nullptr) {
-        std::printf("Pcx not found!");
+        std::printf("%s", message.c_str());
         return;
     }
     if (picture.pixels == nullptr) {

@@ -90,13 +90,10 @@ void loadBank(const char* fileName) {
     // No name is a file that is not there.  The reads below take at most
     // BANK_FILE_MAX_BYTES whatever the file holds, so only what the name
     // stands for is checked: a FIFO or a device is never opened.
-    InputCheck check;
-    std::FILE* f = fileName != nullptr ? openInputFile(fileName, check) : nullptr;
-    if (check.fault == InputFault::NotRegular) {
-        bankFileFault(std::string("\ncouldn't read ") + fileName + ": not a regular file");
-    }
+    std::string message;
+    std::FILE* f = openLoaderFile(fileName, "Damnit qorv, the file's not here!", message);
     if (f == nullptr) {
-        bankFileFault("Damnit qorv, the file's not here!");
+        bankFileFault(message);
     }
     if (bmapTable.pixels[0] != nullptr) {
         std::printf("BMaps already exists! Must be deallocated first!");

@@ -52,6 +52,21 @@ std::FILE* openInputFile(const std::string& path, InputCheck& check, std::uintma
     return f;
 }
 
+std::FILE* openLoaderFile(const char* fileName, const char* missing, std::string& message) {
+    message.clear();
+    InputCheck check;
+    std::FILE* f = fileName != nullptr ? openInputFile(fileName, check) : nullptr;
+    if (f != nullptr) {
+        return f;
+    }
+    if (check.fault == InputFault::NotRegular) {
+        message = std::string("\ncouldn't read ") + fileName + ": not a regular file";
+    } else {
+        message = missing;
+    }
+    return nullptr;
+}
+
 bool readInputFile(const std::string& path, std::size_t maxBytes, std::string& bytes, InputCheck& check) {
     bytes.clear();
     std::FILE* f = openInputFile(path, check, maxBytes);

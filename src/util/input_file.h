@@ -44,6 +44,16 @@ InputCheck checkInputFile(const std::string& path, std::uintmax_t maxBytes = UIN
 // check, when the file is refused or cannot be opened.
 std::FILE* openInputFile(const std::string& path, InputCheck& check, std::uintmax_t maxBytes = UINTMAX_MAX);
 
+// The opening the program's own loaders share (the palette, pictures,
+// banks).  fileName opened for reading when it names a regular file (links
+// followed); otherwise null, with the line the loader prints in message:
+//   "\ncouldn't read NAME: not a regular file"  for a FIFO, a device, a
+//                                               directory, a socket
+//   missing                                     for no name, nothing by
+//                                               that name, or a file that
+//                                               cannot be opened
+std::FILE* openLoaderFile(const char* fileName, const char* missing, std::string& message);
+
 // The whole file, never more than maxBytes.  False, with the fault in check,
 // when it is refused, cannot be opened or read, or holds more than maxBytes
 // (also when it grows past them while it is read).
