@@ -57,9 +57,12 @@ bool cutToScreen(const BMap& b, int x, int y, int flags, ScreenCut& cut) {
     return true;
 }
 
-}  // namespace
-
-void drawBMap(int16_t slot, int16_t x, int16_t y, int16_t flags) {
+// The rows of slot's bitmap that land on the screen, each through
+// row(dst, src, n, srcEnd, frameEnd): n bytes of the bitmap from src to the
+// frame at dst.  The kernel is a template argument, so that each blitter
+// gets its own loop with the kernel inlined in it.
+template <typename RowKernel>
+void blitRows(int16_t slot, int16_t x, int16_t y, int16_t flags, RowKernel row) {
     const BMap b = getBMap(slot);
     ScreenCut cut;
     if (b.pixels == nullptr || backBuffer == nullptr || !cutToScreen(b, x, y, flags, cut)) {
@@ -71,29 +74,29 @@ void drawBMap(int16_t slot, int16_t x, int16_t y, int16_t flags) {
     const uint8_t* const srcEnd = b.pixels + b.width * b.height;
     const uint8_t* const frameEnd = backBuffer + FRAME_SIZE;
     for (int r = cut.r0; r < cut.r1; ++r) {
-        sprite_rows::copyKeyed(dst, src, run, srcEnd, frameEnd);
+        row(dst, src, run, srcEnd, frameEnd);
         src += b.width;
         dst += SCREEN_WIDTH;
     }
 }
 
+}  // namespace
+
+void drawBMap(int16_t slot, int16_t x, int16_t y, int16_t flags) {
+    blitRows(slot, x, y, flags,
+             [](uint8_t* dst, const uint8_t* src, int n, const uint8_t* srcEnd, const uint8_t* frameEnd) {
+                 sprite_rows::copyKeyed(dst, src, n, srcEnd, frameEnd);
+             });
+}
+
 void drawBMapRemapped(int16_t slot, int16_t x, int16_t y, int16_t flags, const uint8_t* colourMap) {
-    const BMap b = getBMap(slot);
-    ScreenCut cut;
-    if (b.pixels == nullptr || backBuffer == nullptr || colourMap == nullptr ||
-        !cutToScreen(b, x, y, flags, cut)) {
+    if (colourMap == nullptr) {
         return;
     }
-    // The loop looks up every byte, transparent ones too, and drops what
+    // The kernel looks up every byte, transparent ones too, and drops what
     // entry 0 gives: entry 0 is read but never drawn.
-    const int run = cut.c1 - cut.c0;
-    const uint8_t* src = b.pixels + cut.r0 * b.width + cut.c0;
-    uint8_t* dst = backBuffer + cut.y0 * SCREEN_WIDTH + cut.x0;
-    const uint8_t* const srcEnd = b.pixels + b.width * b.height;
-    const uint8_t* const frameEnd = backBuffer + FRAME_SIZE;
-    for (int r = cut.r0; r < cut.r1; ++r) {
-        sprite_rows::remapKeyed(dst, src, colourMap, run, srcEnd, frameEnd);
-        src += b.width;
-        dst += SCREEN_WIDTH;
-    }
+    blitRows(slot, x, y, flags,
+             [colourMap](uint8_t* dst, const uint8_t* src, int n, const uint8_t* srcEnd, const uint8_t* frameEnd) {
+                 sprite_rows::remapKeyed(dst, src, colourMap, n, srcEnd, frameEnd);
+             });
 }
