@@ -1,7 +1,7 @@
 // Writing files without losing the ones they replace.
 //
 // Every file the program and its front ends write goes through here.  What
-// stands at the target decides how it is written:
+// stands at the target (util/path_kind.h tells) decides how it is written:
 //
 //   nothing, or a regular file   the bytes go to a temporary file of a name
 //                                of its own in the target's folder, created
@@ -37,6 +37,8 @@
 #include <cstdio>
 #include <string>
 
+#include "util/path_kind.h"
+
 // Where a write failed.
 enum class WriteFault {
     None,
@@ -45,41 +47,6 @@ enum class WriteFault {
     Write,    // a write to it, or closing it, failed
     Replace,  // it could not be renamed over the target
 };
-
-// What a write to a target would meet.
-enum class TargetKind {
-    NewFile,         // nothing there yet: a file will be made
-    RegularFile,     // a file that will be replaced whole
-    Stream,          // a character device or a FIFO, written directly
-    OpenFile,        // another open file of a process (/proc/PID/fd/N), written directly
-    StandardOutput,  // this process's standard output
-    StandardError,   // this process's standard error
-    Refused,         // a directory, a block device, a socket, a loop of links
-};
-
-struct WriteTarget {
-    TargetKind kind = TargetKind::Refused;
-    std::string path;    // where the bytes go: absolute, links followed
-    std::string reason;  // for Refused: why, e.g. "is a directory"
-    int error = 0;       // errno behind a refusal, 0 when there was none
-};
-
-// Follows target's links and tells what stands there.  Touches nothing.
-WriteTarget inspectTarget(const std::string& target);
-
-// True when writes to a and b would end in one file (links followed; one
-// inode for files that exist, one canonical path for names that do not).
-bool sameFile(const std::string& a, const std::string& b);
-
-// True when two outputs of one run would spoil each other: they end in one
-// file, a FIFO or another process's open file.  Standard output and error
-// and character devices take several writers in turn and never collide.
-bool outputsCollide(const std::string& a, const std::string& b);
-
-// True when writing output would replace or feed the file input is read
-// from (a script, a bank, a data file, the file standard output goes to).
-// Standard output and error and character devices never do.
-bool outputReplacesInput(const std::string& output, const std::string& input);
 
 // A file being written: under its temporary name, or directly into a stream.
 struct FileWrite {

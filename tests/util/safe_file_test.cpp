@@ -1,6 +1,7 @@
 // The one file writer: what it does with each kind of thing standing at a
 // target, how a failed write leaves things, what it takes for one file, and
-// two writers of one name at once.
+// two writers of one name at once; and what a name stands for to it
+// (util/path_kind.h).
 #include "util/safe_file.h"
 
 #include <fcntl.h>
@@ -26,6 +27,7 @@
 
 #include "support/machine.h"
 #include "support/temporaries.h"
+#include "util/path_kind.h"
 
 namespace {
 
@@ -234,6 +236,108 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"ABlockDevice", true, aBlockDevice, false, "block device", {{"out", "block", ""}}},
         KindCase{"AMissingFolder", false, aMissingFolder, false, "No such file or directory", {{"no", "none", ""}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- what a name stands for ------------------------------------------------------
+
+struct NameCase {
+    const char* name;
+    // Makes the folder's contents; returns the name looked at (relative to
+    // the folder unless absolute) and, in *end, the node it must reach
+    // (relative likewise; "" for no node to compare).
+    std::string (*prepare)(const std::string& dir, std::string* end);
+    TargetKind kind;
+    const char* reason;  // for Refused
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+// A descriptor this process holds open on a file, kept open for the test.
+int heldOpen = -1;
+
+const NameCase NAME_CASES[] = {
+    {"NothingThere",
+     [](const std::string&, std::string* end) {
+         *end = "out";
+         return std::string("out");
+     },
+     TargetKind::NewFile, ""},
+    {"ARelativeLinkChain",
+     [](const std::string& dir, std::string* end) {
+         fs::create_directory(dir + "/sub");
+         put(dir + "/real", "x");
+         fs::create_symlink("sub/hop", dir + "/out");
+         fs::create_symlink("../real", dir + "/sub/hop");
+         *end = "real";
+         return std::string("out");
+     },
+     TargetKind::RegularFile, ""},
+    {"AFifo",
+     [](const std::string& dir, std::string* end) {
+         EXPECT_EQ(::mkfifo((dir + "/fifo").c_str(), 0666), 0) << std::strerror(errno);
+         *end = "fifo";
+         return std::string("fifo");
+     },
+     TargetKind::Stream, ""},
+    {"DevNull", [](const std::string&, std::string*) { return std::string("/dev/null"); }, TargetKind::Stream, ""},
+    {"DevStdout", [](const std::string&, std::string*) { return std::string("/dev/stdout"); },
+     TargetKind::StandardOutput, ""},
+    {"DevFdTwo", [](const std::string&, std::string*) { return std::string("/dev/fd/2"); },
+     TargetKind::StandardError, ""},
+    {"AnotherOpenFile",
+     [](const std::string& dir, std::string*) {
+         put(dir + "/held", "x");
+         heldOpen = ::open((dir + "/held").c_str(), O_RDONLY);
+         return "/proc/self/fd/" + std::to_string(heldOpen);
+     },
+     TargetKind::OpenFile, ""},
+    {"NoName", [](const std::string&, std::string*) { return std::string(); }, TargetKind::Refused,
+     "no file name"},
+    {"ADirectory",
+     [](const std::string& dir, std::string*) {
+         fs::create_directory(dir + "/sub");
+         return std::string("sub");
+     },
+     TargetKind::Refused, "is a directory"},
+    {"AMissingFolderName", [](const std::string&, std::string*) { return std::string("gone/"); },
+     TargetKind::Refused, "names a directory"},
+    {"ALoopOfLinks",
+     [](const std::string& dir, std::string*) {
+         fs::create_symlink("b", dir + "/a");
+         fs::create_symlink("a", dir + "/b");
+         return std::string("a");
+     },
+     TargetKind::Refused, "has too many levels of symbolic links"},
+};
+
+class WhatANameStandsFor : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(WhatANameStandsFor, IsToldWithoutTouchingIt) {
+    const NameCase& c = GetParam();
+    const std::string dir = scratchDir();
+    std::string end;
+    const std::string name = c.prepare(dir, &end);
+    auto at = [&](const std::string& p) { return p.empty() || p[0] == '/' ? p : dir + "/" + p; };
+    const auto before = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+    const WriteTarget t = inspectTarget(at(name));
+    EXPECT_EQ(static_cast<int>(t.kind), static_cast<int>(c.kind)) << t.reason;
+    EXPECT_EQ(t.reason, c.reason);
+    if (c.kind != TargetKind::Refused) {
+        EXPECT_TRUE(fs::path(t.path).is_absolute()) << t.path;
+    }
+    if (!end.empty()) {
+        // The name's end, links followed: the same node, or for a name not
+        // yet made, the same place.
+        EXPECT_EQ(fs::weakly_canonical(t.path), fs::weakly_canonical(at(end))) << t.path;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), before);
+    if (heldOpen >= 0) {
+        ::close(heldOpen);
+        heldOpen = -1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, WhatANameStandsFor, ::testing::ValuesIn(NAME_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SafeFile, AReplacedFileKeepsItsPermissionsAndANewOneFollowsTheUmask) {
     const std::string dir = scratchDir();
