@@ -1,7 +1,6 @@
 #include "driver/demo.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "display/graphics.h"
 #include "display/wireframe.h"
@@ -142,11 +141,8 @@ void demoShutdown() {
     std::fflush(stdout);
 }
 
-void demoReset() {
+void resetProgramGlobals() {
     for (Entity& e : entityTable) {
-        delete[] e.points;
-        delete[] e.springs;
-        delete[] e.faces;
         e = Entity{};
     }
     WorldParams = World{};
@@ -155,14 +151,24 @@ void demoReset() {
     for (auto& k : keyDown) {
         k = 0;
     }
-    if (backBuffer != nullptr) {
-        std::memset(backBuffer, 0, BACK_BUFFER_SIZE);
-    }
+    ClipRect = {0, 0, 0, 0};
     frameCount = 0;
     startTicks = 0;
     mouseFirst = 0;
     mouseSecond = 0;
     mouseThird = 0;
+}
+
+void demoReset() {
+    // The arrays are the loader's own (new[]), so they go before the slots
+    // that point at them are emptied.
+    for (Entity& e : entityTable) {
+        delete[] e.points;
+        delete[] e.springs;
+        delete[] e.faces;
+    }
+    clearBackBuffer();
+    resetProgramGlobals();
 }
 
 void demoMain() {

@@ -25,10 +25,19 @@ void demoFrame();
 // Text mode, handler removed, the statistics lines.
 void demoShutdown();
 
-// The program's memory as it was loaded, before any start-up: the bodies
-// freed, the world, the gust, the camera, the key table and the back
-// buffer's contents back to zero.  For a front end that starts the program
-// over, as a reboot would.
+// The program's globals back to their values when it was loaded: the body
+// table (every slot empty, its arrays dropped, not freed), the world, the
+// gust, the camera, the key table, the clip rectangle, and the driver's
+// frame count, start tick and mouse values.  The back buffer, the palette,
+// the trigonometric tables and the random generator are left as they are.
+// demoReset and the tests' fresh state both go through here; the tests'
+// bodies point at arrays the tests own, hence nothing freed.
+void resetProgramGlobals();
+
+// The program's memory as it was loaded, before any start-up: the bodies'
+// arrays freed and the back buffer's contents cleared, then
+// resetProgramGlobals.  For a front end that starts the program over, as a
+// reboot would.
 void demoReset();
 
 // "Bailing! %s" / "Bailing! %d" after stopGraphics, exit status 0.

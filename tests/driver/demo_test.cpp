@@ -326,21 +326,38 @@ TEST_F(DemoTest, MissingPaletteIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(tail(out.take(), "\nCalling Initialize..."), "\nCalling Initialize...PAL not found!");
 }
 
+// Start-up and frames with a push to the right and away every 50, then the
+// flag's last point and the camera.
+std::vector<float> pushedRun(int frames) {
+    StdoutCapture out;
+    demoStartup();
+    for (int f = 0; f < frames; ++f) {
+        if (f % 50 == 0) {
+            headless::moveMouse(15, -5);
+        }
+        demoFrame();
+    }
+    out.take();
+    const MassPoint& tip = entityTable[1].points[entityTable[1].numPoints - 1];
+    return {tip.x, tip.y, tip.z, tip.vx, Camera.camX, Camera.camY, Camera.camZ};
+}
+
+TEST_F(DemoTest, AResetAndPowerOnStartTheProgramOver) {
+    // A run that leaves the bodies and the camera moved, then what a restart
+    // does (demoReset, the machine switched on again) and the same run: the
+    // same numbers.  The camera is the state start-up does not set itself.
+    freshMachine(5);
+    const auto first = pushedRun(120);
+    demoReset();
+    headless::start(5);
+    EXPECT_EQ(pushedRun(120), first);
+}
+
 TEST_F(DemoTest, SameStartGivesTheSameRun) {
-    auto runOnce = [&](uint32_t ticks) {
+    auto runOnce = [](uint32_t ticks) {
         freshMachine(ticks);
         resetSimulation();
-        StdoutCapture out;
-        demoStartup();
-        for (int f = 0; f < 200; ++f) {
-            if (f % 50 == 0) {
-                headless::moveMouse(15, -5);
-            }
-            demoFrame();
-        }
-        out.take();
-        const MassPoint& tip = entityTable[1].points[entityTable[1].numPoints - 1];
-        return std::vector<float>{tip.x, tip.y, tip.z, tip.vx, Camera.camX, Camera.camY};
+        return pushedRun(200);
     };
     const auto first = runOnce(5);
     EXPECT_EQ(first, runOnce(5));

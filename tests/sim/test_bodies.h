@@ -11,18 +11,14 @@
 #include <unistd.h>
 
 #include "driver/camera.h"
+#include "driver/demo.h"
 #include "sim/entity.h"
 #include "sim/wind.h"
 #include "sim/world.h"
 
-inline void resetSimulation() {
-    for (Entity& e : entityTable) {
-        e = Entity{};
-    }
-    WorldParams = World{};
-    gust = 0.0f;
-    Camera = {0.0f, 0.0f, 0.0f};
-}
+// The bodies built here point at the test's own arrays, which the reset
+// drops without freeing.
+inline void resetSimulation() { resetProgramGlobals(); }
 
 inline MassPoint massPoint(float x, float y, float z, float mass) {
     MassPoint p{};

@@ -9,16 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "display/graphics.h"
+#include "driver/demo.h"
 #include "frontend/headless/headless_host.h"
 #include "input/keyboard.h"
 #include "platform/devices.h"
 
 inline void freshMachine(uint32_t startTicks = 0) {
     headless::start(startTicks);
-    ClipRect = {0, 0, 0, 0};
-    for (auto& k : keyDown) {
-        k = 0;
-    }
+    resetProgramGlobals();
 }
 
 class MachineTest : public ::testing::Test {
