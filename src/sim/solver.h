@@ -13,8 +13,8 @@ constexpr double REST_SPEED = 0.01;
 // Advances an active body by one frame: computeCentroid first, then two
 // passes, each of
 //   - pass 0 only, for a body with flags bit 0: applyWind;
-//   - every spring in index order pulls (or pushes) its two points along
-//     itself by a share of its stretch, into velocity and position alike;
+//   - every spring pulls (or pushes) its two points along itself by a
+//     share of its stretch, into velocity and position alike;
 //   - every point in index order moves by its velocity, is damped, has its
 //     speed capped at 100 or zeroed below 0.01, is held between ceiling
 //     and floor (bouncing with restitution, floor friction on vx and vy),
@@ -24,11 +24,14 @@ constexpr double REST_SPEED = 0.01;
 // outside the points, are left alone.
 //
 // The springs are not taken in index order but level by level (cached per
-// slot, rebuilt whenever the slot's springs or point count change), an order
-// that keeps the order of the springs at every point and so gives the same
-// numbers, bit for bit, as index order.
+// slot, rebuilt whenever the slot's springs or point count change).  That
+// order keeps, at every point, the order of the springs that touch it, so
+// the numbers are the same, bit for bit, as in index order.
 void stepEntity(int16_t slot);
 
-// The two pieces of one pass, in the order stepEntity runs them.
+// The spring step and the point step of one pass on their own, for a
+// caller that takes a pass apart.  In each pass stepEntity runs the spring
+// step itself, through the same cached order as relaxSprings (it does not
+// call relaxSprings), and then calls integratePoints.
 void relaxSprings(int16_t slot);
 void integratePoints(int16_t slot, int pass);
