@@ -1,4 +1,5 @@
 #include <array>
+#include <initializer_list>
 #include <climits>
 #include <cstdint>
 
@@ -79,9 +80,20 @@ TEST_F(PrimitivesTest, RectangleOutlines) {
     }
     const Pixels bottom = block(10, 14, 13, 14);
     tall.insert(tall.end(), bottom.begin(), bottom.end());
+    auto joined = [](std::initializer_list<Pixels> parts) {
+        Pixels all;
+        for (const Pixels& p : parts) {
+            all.insert(all.end(), p.begin(), p.end());
+        }
+        return all;
+    };
     const Case cases[] = {
         {10, 10, 12, 10, block(10, 10, 12, 10)},
         {10, 10, 12, 11, block(10, 10, 12, 11)},
+        // Three rows: the one between the edges has only its two ends.
+        {10, 10, 13, 12, joined({block(10, 10, 13, 10), {{10, 11}, {13, 11}}, block(10, 12, 13, 12)})},
+        // The same with the top edge above the frame: row 0 is the inner row.
+        {0, -1, 319, 1, joined({{{0, 0}, {319, 0}}, block(0, 1, 319, 1)})},
         {10, 10, 13, 14, tall},
         // y2 above y1: only row y1.
         {10, 10, 12, 4, block(10, 10, 12, 10)},
