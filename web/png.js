@@ -1,6 +1,6 @@
-// An 8-bit paletted PNG of the frame, as the window's F12 writes one: the
-// frame bytes through the pixel mask as the picture, the 256 DAC entries
-// (6-bit components widened as (v << 2) | (v >> 4)) as its palette.
+// An 8-bit paletted PNG of the frame, as the window's F12 writes one: each
+// pixel's DAC entry as the picture, the 256 DAC entries in 8-bit colour as
+// its palette (the module's frame as shown, frontend/common/frame_rgb.h).
 
 const CRC_TABLE = (() => {
   const table = new Uint32Array(256);
@@ -62,16 +62,14 @@ async function zlib(data) {
   return out;
 }
 
-// frame: width * height bytes; dac: 768 bytes of 6-bit components; mask:
-// the DAC's pixel mask.
-export async function encodePalettedPng(frame, dac, mask, width, height) {
+// index: width * height bytes, each pixel's palette entry; palette: 768
+// bytes, red, green and blue of each entry.
+export async function encodePalettedPng(index, palette, width, height) {
   const rows = new Uint8Array((width + 1) * height);
   for (let y = 0; y < height; y++) {
     rows[y * (width + 1)] = 0;  // filter: none
-    for (let x = 0; x < width; x++) rows[y * (width + 1) + 1 + x] = frame[y * width + x] & mask;
+    rows.set(index.subarray(y * width, (y + 1) * width), y * (width + 1) + 1);
   }
-  const palette = new Uint8Array(768);
-  for (let i = 0; i < 768; i++) palette[i] = ((dac[i] << 2) | (dac[i] >> 4)) & 0xff;
   const header = new Uint8Array(13);
   const hv = new DataView(header.buffer);
   hv.setUint32(0, width);

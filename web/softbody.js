@@ -6,7 +6,7 @@
 // README.md: "The web page").
 
 import { createWasi, ExitStatus } from './wasi.js';
-import { keyBytes } from './keymap.js';
+import { HOST_ACTION, HOST_ALT, HOST_CTRL, pcKey } from './keymap.js';
 import { encodePalettedPng } from './png.js';
 
 const WIDTH = 320;
@@ -121,7 +121,9 @@ function stepFrames(n) {
   while (ran < n && run !== null && run.running) {
     const result = enter(() => {
       deliverInput();
-      return run.ex.sb_step();
+      const ran = run.ex.sb_step();
+      if (ran === 1) run.ex.sb_kit_frame_end();
+      return ran;
     });
     if (result !== 1) {
       if (run.alive) {
@@ -180,22 +182,31 @@ function framePixels() {
   return new Uint8Array(run.ex.memory.buffer, ptr, WIDTH * HEIGHT * 4).slice();
 }
 
+// The name of the next screenshot, numbered from softbody-0001.png over
+// every run of the page, as the window numbers its own (the module names
+// it: frontend/common/output_names.h).
+function screenshotName() {
+  const ptr = run.ex.sb_kit_screenshot_name(screenshots++);
+  return new TextDecoder().decode(new Uint8Array(run.ex.memory.buffer, ptr, run.ex.sb_kit_text_length()).slice());
+}
+
 async function framePng() {
   requireInstance('screenshot');
+  const indexAt = run.ex.sb_kit_shown_frame();
   const memory = run.ex.memory.buffer;
-  const frame = new Uint8Array(memory, run.ex.sb_frame_memory(), WIDTH * HEIGHT).slice();
-  const dac = new Uint8Array(memory, run.ex.sb_dac(), 768).slice();
-  return encodePalettedPng(frame, dac, run.ex.sb_pixel_mask(), WIDTH, HEIGHT);
+  const index = new Uint8Array(memory, indexAt, WIDTH * HEIGHT).slice();
+  const palette = new Uint8Array(memory, run.ex.sb_kit_shown_colours(), 768).slice();
+  return encodePalettedPng(index, palette, WIDTH, HEIGHT);
 }
 
 // --- input -----------------------------------------------------------------------
 
-// Keyboard bytes wait here for the next frame.  A release waits until a
-// frame has run since its key's press went in, so that the quickest tap
-// still reaches the program's key table; what comes after it waits too,
-// so the bytes keep their order.
+// Key presses and releases wait here for the next frame, and go to the
+// module by their PC key numbers (keymap.js): the module sends the bytes,
+// and holds a release back until a frame has run with its key down, so
+// that the quickest tap still reaches the program's key table (the window's
+// rule, frontend/common/tap_rule.h).
 let keyQueue = [];
-let lastMakeFrame = new Map();  // code -> the frame its latest press went in before
 let held = new Set();  // codes pressed and not yet released
 let swallowed = new Set();  // presses the page kept (Alt+Enter): their releases too
 let mouseX = 0;
@@ -206,7 +217,6 @@ let locked = false;
 
 function resetInput() {
   keyQueue = [];
-  lastMakeFrame = new Map();
   held = new Set();
   swallowed = new Set();
   mouseX = 0;
@@ -216,14 +226,8 @@ function resetInput() {
 }
 
 function deliverInput() {
-  const frame = run.frames;
-  while (keyQueue.length > 0) {
-    const key = keyQueue[0];
-    if (!key.make && lastMakeFrame.has(key.code) && frame <= lastMakeFrame.get(key.code)) break;
-    keyQueue.shift();
-    for (const b of key.bytes) run.ex.sb_key(b);
-    if (key.make) lastMakeFrame.set(key.code, frame);
-  }
+  for (const k of keyQueue) run.ex.sb_kit_key(k.key, k.down ? 1 : 0, k.repeat ? 1 : 0);
+  keyQueue = [];
   const dx = Math.max(-32768, Math.min(32767, Math.trunc(mouseX)));
   const dy = Math.max(-32768, Math.min(32767, Math.trunc(mouseY)));
   if (dx !== 0 || dy !== 0) {
@@ -240,7 +244,7 @@ function deliverInput() {
 // The keys held are let go and the buttons released (the page lost the
 // keyboard, or the run ended).
 function releaseInput() {
-  for (const code of held) keyQueue.push({ code, bytes: keyBytes(code, false), make: false });
+  for (const code of held) keyQueue.push({ key: pcKey(code), down: false });
   held.clear();
   buttons = 0;
   if (document.pointerLockElement === el.canvas) document.exitPointerLock();
@@ -252,8 +256,18 @@ function browserKey(e) {
   return e.ctrlKey || e.metaKey || e.code === 'F5' || e.code === 'F11' || e.code === 'F12';
 }
 
+// The host key's action (frontend/common/host_keys.h, through the module);
+// none while the module is loading.
+function hostAction(key, e) {
+  if (run === null) return HOST_ACTION.none;
+  return run.ex.sb_kit_host_action(key, (e.altKey ? HOST_ALT : 0) | (e.ctrlKey ? HOST_CTRL : 0));
+}
+
 window.addEventListener('keydown', (e) => {
-  if (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter')) {
+  const key = pcKey(e.code);
+  // Of the host keys the page takes fullscreen alone: the browser keeps F5,
+  // F12 and the Ctrl combinations, and the others reach the program.
+  if (key !== 0 && hostAction(key, e) === HOST_ACTION.fullscreen) {
     e.preventDefault();
     if (!e.repeat) toggleFullscreen();
     swallowed.add(e.code);
@@ -262,12 +276,11 @@ window.addEventListener('keydown', (e) => {
   if (e.code === 'Escape' && document.pointerLockElement === el.canvas) {
     document.exitPointerLock();
   }
-  const bytes = keyBytes(e.code, true);
-  if (bytes.length === 0 && e.code !== 'Pause') return;
+  if (key === 0) return;
   if (!browserKey(e)) e.preventDefault();
   if (run === null || !run.running) return;
   if (e.repeat && e.code === 'Pause') return;  // Pause has no typematic repeat
-  keyQueue.push({ code: e.code, bytes, make: true });
+  keyQueue.push({ key, down: true, repeat: e.repeat });
   held.add(e.code);
 });
 
@@ -279,12 +292,11 @@ window.addEventListener('keyup', (e) => {
   if (!held.has(e.code)) return;
   held.delete(e.code);
   if (!browserKey(e)) e.preventDefault();
-  const bytes = keyBytes(e.code, false);
-  if (bytes.length > 0) keyQueue.push({ code: e.code, bytes, make: false });
+  keyQueue.push({ key: pcKey(e.code), down: false });
 });
 
 window.addEventListener('blur', () => {
-  for (const code of held) keyQueue.push({ code, bytes: keyBytes(code, false), make: false });
+  for (const code of held) keyQueue.push({ key: pcKey(code), down: false });
   held.clear();
   swallowed.clear();
   buttons = 0;
@@ -410,7 +422,7 @@ el.screenshot.addEventListener('click', async () => {
   const png = await framePng();
   const link = document.createElement('a');
   link.href = URL.createObjectURL(new Blob([png], { type: 'image/png' }));
-  link.download = `softbody-${String(screenshots++).padStart(4, '0')}.png`;
+  link.download = screenshotName();
   link.click();
   setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 });

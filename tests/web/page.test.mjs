@@ -238,11 +238,12 @@ test('a press and release between two frames still reaches the program', async (
     await page.keyboard.press('ArrowUp');
     await page.keyboard.press('NumpadAdd');
     await step(page, 4);
-    // Each key is down for one frame; the second press waited behind the
-    // first release.
+    // Both keys are down for the first frame and up from the second, as
+    // the window holds a tap (frontend/common/tap_rule.h): the second press
+    // does not wait behind the first release.
     const native = nativeRun({
       exe: config.exe, data: config.data,
-      script: '0 key grey_up down\n1 key grey_up up\n1 key kp_plus down\n2 key kp_plus up\n', frames: 4, dumps: [3],
+      script: '0 key grey_up down\n0 key kp_plus down\n1 key grey_up up\n1 key kp_plus up\n', frames: 4, dumps: [3],
     });
     assert.equal(await dump(page), native.dumps.get(3));
   } finally {
@@ -301,17 +302,19 @@ test('a missing data file shows "Bailing! ..." and leaves the page ended', async
   }
 });
 
-test('the screenshot button saves the frame as a paletted PNG', async () => {
+test('the screenshot button saves the frame as a paletted PNG, numbered from 0001 as the window numbers', async () => {
   const { page, close } = await open('manual&start-ticks=99');
   try {
     await step(page, 120);
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#screenshot')]);
-    assert.match(download.suggestedFilename(), /^softbody-\d{4}\.png$/);
+    assert.equal(download.suggestedFilename(), 'softbody-0001.png');
     const bytes = fs.readFileSync(await download.path());
     assert.equal(bytes[24], 8, 'bit depth');
     assert.equal(bytes[25], 3, 'paletted');
     const png = pngjs.PNG.sync.read(bytes);
     assert.equal(firstDifference(new Uint8Array(png.data), await pixels(page)), -1);
+    const [second] = await Promise.all([page.waitForEvent('download'), page.click('#screenshot')]);
+    assert.equal(second.suggestedFilename(), 'softbody-0002.png');
   } finally {
     await close();
   }

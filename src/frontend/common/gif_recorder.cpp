@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/devices.h"
+#include "frontend/common/frame_rgb.h"
 #include "util/safe_file.h"
 
 namespace common {
@@ -24,22 +24,18 @@ struct GifRecording {
     uint64_t firstNanos = 0;
     uint64_t pendingNanos = 0;
     uint32_t frames = 0;
-    uint8_t pending[pc::FRAME_WIDTH * pc::FRAME_HEIGHT] = {};
-    GifColorType pendingColours[256] = {};
+    ShownFrame pending = {};
+    GifColorType pendingColours[256] = {};  // pending's colours as giflib takes them
     GifColorType globalColours[256] = {};
 };
 
 GifRecording rec;
 
 void captureFrame(uint64_t nanos) {
-    const uint8_t mask = pc::vga.pixelMask;
-    for (int i = 0; i < pc::FRAME_WIDTH * pc::FRAME_HEIGHT; ++i) {
-        rec.pending[i] = pc::vga.frame[i] & mask;
-    }
+    frameAsShown(rec.pending);
     for (int i = 0; i < 256; ++i) {
-        uint8_t rgb[3];
-        pc::dacRgb8(i, rgb);
-        rec.pendingColours[i] = {rgb[0], rgb[1], rgb[2]};
+        const uint8_t* c = rec.pending.colour[i];
+        rec.pendingColours[i] = {c[0], c[1], c[2]};
     }
     rec.pendingNanos = nanos;
     rec.havePending = true;
@@ -98,7 +94,7 @@ bool writePending(uint64_t delayCentiseconds) {
     bool ok = EGifPutImageDesc(rec.file, 0, 0, pc::FRAME_WIDTH, pc::FRAME_HEIGHT, false, local) == GIF_OK;
     GifFreeMapObject(local);
     for (int y = 0; ok && y < pc::FRAME_HEIGHT; ++y) {
-        ok = EGifPutLine(rec.file, rec.pending + y * pc::FRAME_WIDTH, pc::FRAME_WIDTH) == GIF_OK;
+        ok = EGifPutLine(rec.file, rec.pending.index + y * pc::FRAME_WIDTH, pc::FRAME_WIDTH) == GIF_OK;
     }
     ++rec.frames;
     rec.havePending = false;

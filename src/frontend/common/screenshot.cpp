@@ -5,8 +5,8 @@
 #include <csetjmp>
 #include <cstdint>
 
+#include "frontend/common/frame_rgb.h"
 #include "util/safe_file.h"
-#include "platform/devices.h"
 
 namespace common {
 
@@ -35,17 +35,16 @@ bool encode(bool indexed, std::string& bytes) {
     }
     // Rows and palette are prepared before the setjmp, so nothing that
     // needs releasing is made after it.
+    static ShownFrame shown;
     static uint8_t rows[HEIGHT][WIDTH * 3];
+    frameAsShown(shown);
     png_color palette[256];
     for (int i = 0; i < 256; ++i) {
-        uint8_t rgb[3];
-        pc::dacRgb8(i, rgb);
-        palette[i] = {rgb[0], rgb[1], rgb[2]};
+        palette[i] = {shown.colour[i][0], shown.colour[i][1], shown.colour[i][2]};
     }
-    const uint8_t mask = pc::vga.pixelMask;
     for (int y = 0; y < HEIGHT; ++y) {
         for (int x = 0; x < WIDTH; ++x) {
-            const uint8_t index = pc::vga.frame[y * WIDTH + x] & mask;
+            const uint8_t index = shown.index[y * WIDTH + x];
             if (indexed) {
                 rows[y][x] = index;
             } else {

@@ -8,13 +8,24 @@
 
 namespace sdlfront::detail {
 
-// window.cpp: the open window (null when there is none), and the frame
-// drawn and shown again without counting as a frame (a paused window that
-// was uncovered, resized or put in fullscreen).
+// window.cpp: the open window (null when there is none).
 SDL_Window* window();
-void redraw();
 // The WindowConfig::programName of the window last opened.
 const std::string& programName();
+// The picture's height in window pixels at scale 1: 200, or 240 with
+// aspect.
+int pictureHeight();
+
+// present.cpp: the frame drawn into the window's surface, not yet shown
+// (false when there is no window or surface); the frame drawn and shown
+// again without counting as a frame (a paused window that was uncovered,
+// resized or put in fullscreen).
+bool drawWindow();
+void redraw();
+// A window opened: nothing presented yet, the whole surface cleared at the
+// next draw.  A window closing: what the drawing kept is let go.
+void startPresenting();
+void stopPresenting();
 
 // clock.cpp: while held, the emulated clock stands still and pacing slots
 // move on with real time, so neither counts the held span.

@@ -1,13 +1,11 @@
 // SDL events into the emulated keyboard controller and mouse driver, and
 // the keys the window keeps for itself.
 //
-// Host keys (none reaches the program, make or break):
-//   F12           a numbered PNG screenshot
-//   Alt+F12       a request to start or stop a GIF recording
-//   Alt+Enter     fullscreen on and off
-//   Ctrl+F10      the mouse released, or captured again
-//   Ctrl+F5       a request to start the program over
-//   Pause         the run paused, and going on again
+// Keys go through the PC key table (keymap.h, frontend/common/pc_keys.h);
+// the host keys of frontend/common/host_keys.h (F12, Alt+F12, Alt+Enter,
+// Ctrl+F10, Ctrl+F5, Pause) act here and none reaches the program, make or
+// break.  Alt+F12 and Ctrl+F5 are requests the run takes
+// (takeRecordingToggle, takeRestartRequest).
 //
 // The mouse, once the run has asked for it (captureMouse), is captured:
 // relative motion, the pointer hidden and held.  Ctrl+F10 or the window
@@ -15,19 +13,18 @@
 // and a click in the window captures it again (that click is not a press
 // the program sees).
 //
-// A key pressed and let go between two frames would reach the program as a
-// make and a break delivered together, and its key table would never show
-// the key down.  So a break waits until at least one whole frame has run
-// with the key down: a make taken in the first pump after a frame ended
-// (the run loop's own, before the frame starts) lets its break go at the end
-// of that frame; a make taken later, from a polling loop inside a frame,
-// at the end of the next one.
+// A key pressed and let go between two frames keeps its break until a whole
+// frame has run with the key down (frontend/common/tap_rule.h): the run
+// loop's own pump comes before the frame starts, the pumps of a polling
+// loop inside a frame after.
 #include <SDL.h>
 
 #include <string>
 #include <vector>
 
 #include "frontend/common/finish.h"
+#include "frontend/common/host_keys.h"
+#include "frontend/common/tap_rule.h"
 #include "frontend/sdl/front_detail.h"
 #include "frontend/sdl/keymap.h"
 #include "frontend/sdl/sdl_front.h"
@@ -42,13 +39,9 @@ namespace {
 constexpr int PAUSED_WAIT_MS = 100;
 
 struct InputState {
-    bool held[SDL_NUM_SCANCODES] = {};       // keys whose make the program has, their break not yet sent
+    common::TapRule keys;                    // the PC keys' makes and breaks
+    std::vector<common::PcKey> breaks;       // those a frame's end lets go
     bool swallowed[SDL_NUM_SCANCODES] = {};  // presses the host kept for itself, their releases too
-    bool breakDue[SDL_NUM_SCANCODES] = {};   // let go, the break waiting for a frame to end
-    uint64_t releaseAt[SDL_NUM_SCANCODES] = {};  // frames ended from which the key's break may go
-    std::vector<SDL_Scancode> dueInOrder;        // the keys with breakDue, in the order let go
-    uint64_t framesEnded = 0;
-    uint32_t pumpsSinceFrame = 0;
     uint16_t buttons = 0;
     uint16_t swallowedButtons = 0;  // presses kept by the host (the capturing click), their releases too
     bool wantCapture = false;       // the run asked for the mouse (captureMouse)
@@ -64,9 +57,9 @@ struct InputState {
 
 InputState input;
 
-void send(const ScanBytes& b) {
-    for (int i = 0; i < b.count; ++i) {
-        pc::raiseKeyboardByte(b.bytes[i]);
+void send(common::PcKey key, bool down) {
+    for (const uint8_t b : common::pcKeyBytes(key, down)) {
+        pc::raiseKeyboardByte(b);
     }
 }
 
@@ -81,42 +74,32 @@ void setCaptured(bool on) {
 // The user let the mouse go: motion and buttons are the desktop's.
 bool mouseReleasedByUser() { return input.wantCapture && !input.captured; }
 
-enum class HostKey { None, Screenshot, RecordingToggle, Fullscreen, MouseToggle, Restart, Pause };
+using common::HostAction;
 
-HostKey hostKey(SDL_Scancode sc, uint16_t mod) {
-    const bool alt = (mod & KMOD_ALT) != 0;
-    const bool ctrl = (mod & KMOD_CTRL) != 0;
-    switch (sc) {
-    case SDL_SCANCODE_F12: return alt ? HostKey::RecordingToggle : HostKey::Screenshot;
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return alt ? HostKey::Fullscreen : HostKey::None;
-    case SDL_SCANCODE_F10: return ctrl ? HostKey::MouseToggle : HostKey::None;
-    case SDL_SCANCODE_F5: return ctrl ? HostKey::Restart : HostKey::None;
-    // The program never acts on Pause (its six bytes only flick the Ctrl
-    // and Num Lock entries of the key table on and off again), so the
-    // window takes it.
-    case SDL_SCANCODE_PAUSE: return HostKey::Pause;
-    default: return HostKey::None;
-    }
+HostAction hostKey(common::PcKey key, uint16_t mod) {
+    const uint8_t modifiers = static_cast<uint8_t>(((mod & KMOD_ALT) != 0 ? common::HOST_ALT : 0) |
+                                                   ((mod & KMOD_CTRL) != 0 ? common::HOST_CTRL : 0));
+    return common::hostAction(key, modifiers);
 }
 
-void hostAction(HostKey key) {
-    switch (key) {
-    case HostKey::Screenshot: saveNumberedScreenshot(); break;
-    case HostKey::RecordingToggle: input.recordingToggleAsked = true; break;
-    case HostKey::Fullscreen: toggleFullscreen(); break;
-    case HostKey::MouseToggle:
+void hostAct(HostAction action) {
+    switch (action) {
+    case HostAction::Screenshot: saveNumberedScreenshot(); break;
+    case HostAction::RecordingToggle: input.recordingToggleAsked = true; break;
+    case HostAction::Fullscreen: toggleFullscreen(); break;
+    case HostAction::MouseToggle:
         if (input.wantCapture && !input.paused) {
             setCaptured(!input.captured);
         }
         break;
-    case HostKey::Restart:
+    case HostAction::Restart:
         input.restartAsked = true;
         // The request is taken when the run goes on.
         setPaused(false);
         break;
-    case HostKey::Pause: setPaused(!input.paused); break;
-    case HostKey::None: break;
+    case HostAction::Pause: setPaused(!input.paused); break;
+    case HostAction::None:
+    case HostAction::Count: break;
     }
 }
 
@@ -126,10 +109,11 @@ void keyDown(const SDL_KeyboardEvent& e) {
         return;
     }
     const bool firstPress = e.repeat == 0;
-    const HostKey host = hostKey(sc, e.keysym.mod);
-    if (host != HostKey::None) {
+    const common::PcKey key = pcKeyOf(sc);
+    const HostAction host = hostKey(key, e.keysym.mod);
+    if (host != HostAction::None) {
         if (firstPress) {
-            hostAction(host);
+            hostAct(host);
         }
         input.swallowed[sc] = true;
         return;
@@ -148,17 +132,12 @@ void keyDown(const SDL_KeyboardEvent& e) {
         }
         setPaused(false);
     }
-    if (firstPress) {
-        if (input.breakDue[sc]) {
-            // Pressed again before its break went: the key simply stays down.
-            input.breakDue[sc] = false;
-            std::erase(input.dueInOrder, sc);
-        }
-        input.releaseAt[sc] = input.framesEnded + (input.pumpsSinceFrame == 0 ? 1 : 2);
+    if (key == common::PcKey::None) {
+        return;
     }
     // A repeat is the make code again, as the keyboard's typematic sends it.
-    send(keyBytes(sc, true));
-    input.held[sc] = true;
+    common::tapMake(input.keys, key, firstPress);
+    send(key, true);
 }
 
 void keyUp(const SDL_KeyboardEvent& e) {
@@ -170,13 +149,10 @@ void keyUp(const SDL_KeyboardEvent& e) {
         input.swallowed[sc] = false;
         return;
     }
-    if (input.held[sc] && input.framesEnded < input.releaseAt[sc]) {
-        input.breakDue[sc] = true;
-        input.dueInOrder.push_back(sc);
-        return;
+    const common::PcKey key = pcKeyOf(sc);
+    if (key != common::PcKey::None && common::tapRelease(input.keys, key)) {
+        send(key, false);
     }
-    send(keyBytes(sc, false));
-    input.held[sc] = false;
 }
 
 // Leaving the window: the keys held now will never be seen released, so
@@ -184,14 +160,12 @@ void keyUp(const SDL_KeyboardEvent& e) {
 // mouse.
 void releaseEverything() {
     for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
-        if (input.held[sc]) {
-            send(keyBytes(static_cast<SDL_Scancode>(sc), false));
-            input.held[sc] = false;
+        const common::PcKey key = pcKeyOf(static_cast<SDL_Scancode>(sc));
+        if (key != common::PcKey::None && common::tapLetGo(input.keys, key)) {
+            send(key, false);
         }
-        input.breakDue[sc] = false;
         input.swallowed[sc] = false;
     }
-    input.dueInOrder.clear();
     input.buttons = 0;
     input.swallowedButtons = 0;
     pc::setMouseButtons(0);
@@ -283,20 +257,10 @@ void handle(const SDL_Event& e) {
 namespace detail {
 
 void endOfFrame() {
-    ++input.framesEnded;
-    input.pumpsSinceFrame = 0;
-    // In the order let go.
-    size_t kept = 0;
-    for (const SDL_Scancode sc : input.dueInOrder) {
-        if (input.framesEnded >= input.releaseAt[sc]) {
-            send(keyBytes(sc, false));
-            input.breakDue[sc] = false;
-            input.held[sc] = false;
-        } else {
-            input.dueInOrder[kept++] = sc;
-        }
+    common::tapEndOfFrame(input.keys, input.breaks);
+    for (const common::PcKey key : input.breaks) {
+        send(key, false);
     }
-    input.dueInOrder.resize(kept);
 }
 
 void refreshTitle() {
@@ -341,7 +305,7 @@ void pumpEvents() {
             handle(e);
         }
     }
-    ++input.pumpsSinceFrame;
+    common::tapPumpEnded(input.keys);
 }
 
 void resetInput() {

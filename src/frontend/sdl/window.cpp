@@ -1,21 +1,14 @@
-// The window and the frame memory shown in it.
-//
-// The frame is drawn straight into the window's surface, each byte through
-// the pixel mask and its DAC entry, at the largest whole-number scale s
-// across and down that the window's drawing area holds, centred on black:
-// the window may be resized and maximised.  With --aspect the picture is
-// 4:3: each frame row becomes 1.2 s window rows on average, every window
-// row showing exactly one frame row (nearest neighbour), so edges stay
-// sharp.  No renderer: a 320x200 picture needs no GPU, and the plain
-// surface costs little on any display, including a software one.
+// The window: SDL video brought up (or the one line saying why not), the
+// window opened at a scale the desktop holds, fullscreen on and off, and
+// the numbered files F12 and Alt+F12 write beside it.  present.cpp draws
+// the frame into it.
 #include <SDL.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "frontend/common/output_names.h"
 #include "frontend/common/screenshot.h"
 #include "frontend/sdl/front_detail.h"
 #include "frontend/sdl/sdl_front.h"
@@ -35,23 +28,17 @@ struct WindowState {
     SDL_Window* window = nullptr;
     bool videoUp = false;
     WindowConfig config;
-    uint64_t presented = 0;
-    uint32_t nextScreenshot = 1;
-    uint32_t nextRecording = 1;
+    common::OutputNumbers screenshots;
+    common::OutputNumbers recordings;
     // Fullscreen placed by hand (an X server with no window manager), and
     // where the window goes back to.
     bool placedByHand = false;
     SDL_Rect windowed = {0, 0, 0, 0};
-    // The layout last drawn; the bars are cleared again when it changes.
-    SDL_Surface* lastSurface = nullptr;
-    int lastW = 0;
-    int lastH = 0;
-    SDL_Surface* staging = nullptr;  // for a window surface that is not 32-bit
 };
 
 WindowState win;
 
-int pictureHeight() { return win.config.aspect ? ASPECT_HEIGHT : FRAME_HEIGHT; }
+using detail::pictureHeight;
 
 // The largest whole scale up to limit at which the picture fits w by h (1
 // at the least).
@@ -100,22 +87,15 @@ void placeFullscreenByHand(bool entering) {
     }
 }
 
-// The first NAME-NNNN.EXT not yet in the screenshot directory (NAME the
-// program's), counting on from next (which moves past it); 9999 when all
-// are taken.
-std::string numberedPath(uint32_t& next, const char* ext) {
-    std::string name;
-    std::error_code ec;
-    for (;; ++next) {
-        char number[16];
-        std::snprintf(number, sizeof number, "-%04u.", next);
-        name = win.config.programName + number + ext;
-        if (!std::filesystem::exists(std::filesystem::path(win.config.screenshotDir) / name, ec) || next >= 9999) {
-            break;
-        }
-    }
-    ++next;
-    return (std::filesystem::path(win.config.screenshotDir) / name).string();
+// The next NAME-NNNN.EXT of the count not yet in the screenshot directory
+// (NAME the program's), as a path in it.
+std::string numberedPath(common::OutputNumbers& numbers, const char* ext) {
+    const std::filesystem::path dir(win.config.screenshotDir);
+    const std::string name = common::takeNumberedName(numbers, win.config.programName, ext, [&](const std::string& n) {
+        std::error_code ec;
+        return std::filesystem::exists(dir / n, ec);
+    });
+    return (dir / name).string();
 }
 
 void fail(const std::string& why, std::string& error) {
@@ -148,104 +128,12 @@ bool onlyInvisibleVideo() {
     return requested == nullptr || SDL_strcasecmp(requested, current) != 0;
 }
 
-int fitScale(int w, int h) {
-    const int s = std::min(w / FRAME_WIDTH, h / pictureHeight());
-    return s < 1 ? 1 : s;
-}
-
-// The frame into a 32-bit surface at (x0, y0), s pixels across per frame
-// pixel and rows spread over height window rows.
-void drawFrame32(SDL_Surface* surface, int x0, int y0, int s, int height) {
-    uint32_t colours[256];
-    const bool graphics = pc::vga.mode == 0x13;
-    for (int i = 0; i < 256; ++i) {
-        uint8_t rgb[3];
-        pc::dacRgb8(i, rgb);
-        colours[i] = graphics ? SDL_MapRGB(surface->format, rgb[0], rgb[1], rgb[2]) : SDL_MapRGB(surface->format, 0, 0, 0);
-    }
-    const uint8_t mask = pc::vga.pixelMask;
-    auto* base = static_cast<uint8_t*>(surface->pixels);
-    const size_t rowBytes = static_cast<size_t>(FRAME_WIDTH) * static_cast<size_t>(s) * sizeof(uint32_t);
-    for (int y = 0; y < FRAME_HEIGHT; ++y) {
-        // Window rows [first, last) show frame row y.
-        const int first = y0 + y * height / FRAME_HEIGHT;
-        const int last = y0 + (y + 1) * height / FRAME_HEIGHT;
-        if (first >= last) {
-            continue;
-        }
-        auto* row = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(first) * surface->pitch) + x0;
-        const uint8_t* src = pc::vga.frame + y * FRAME_WIDTH;
-        for (int x = 0; x < FRAME_WIDTH; ++x) {
-            const uint32_t c = colours[src[x] & mask];
-            for (int k = 0; k < s; ++k) {
-                *row++ = c;
-            }
-        }
-        const uint8_t* firstRow = base + static_cast<size_t>(first) * surface->pitch + static_cast<size_t>(x0) * 4;
-        for (int r = first + 1; r < last; ++r) {
-            std::memcpy(base + static_cast<size_t>(r) * surface->pitch + static_cast<size_t>(x0) * 4, firstRow,
-                        rowBytes);
-        }
-    }
-}
-
-// Any other surface: the frame at 1:1 into a 32-bit staging surface, then
-// SDL's own nearest-neighbour stretch.
-void drawFrameOther(SDL_Surface* surface, const SDL_Rect& dst) {
-    if (win.staging == nullptr) {
-        win.staging = SDL_CreateRGBSurfaceWithFormat(0, FRAME_WIDTH, FRAME_HEIGHT, 32, SDL_PIXELFORMAT_XRGB8888);
-        if (win.staging == nullptr) {
-            return;
-        }
-    }
-    if (SDL_LockSurface(win.staging) == 0) {
-        drawFrame32(win.staging, 0, 0, 1, FRAME_HEIGHT);
-        SDL_UnlockSurface(win.staging);
-    }
-    SDL_Rect d = dst;
-    SDL_BlitScaled(win.staging, nullptr, surface, &d);
-}
-
-// Draws the frame into the window surface; false when there is none.
-bool drawWindow() {
-    if (win.window == nullptr) {
-        return false;
-    }
-    SDL_Surface* surface = SDL_GetWindowSurface(win.window);
-    if (surface == nullptr) {
-        return false;
-    }
-    SDL_Rect dst;
-    frameRect(dst.x, dst.y, dst.w, dst.h);
-    if (surface != win.lastSurface || surface->w != win.lastW || surface->h != win.lastH) {
-        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-        win.lastSurface = surface;
-        win.lastW = surface->w;
-        win.lastH = surface->h;
-    }
-    if (dst.x < 0 || dst.y < 0 || dst.x + dst.w > surface->w || dst.y + dst.h > surface->h) {
-        return true;  // a window smaller than the picture: nothing sensible to draw
-    }
-    if (surface->format->BytesPerPixel == 4) {
-        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
-            return false;
-        }
-        drawFrame32(surface, dst.x, dst.y, dst.w / FRAME_WIDTH, dst.h);
-        if (SDL_MUSTLOCK(surface)) {
-            SDL_UnlockSurface(surface);
-        }
-    } else {
-        drawFrameOther(surface, dst);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool open(const WindowConfig& config, std::string& error) {
     win.config = config;
-    win.nextScreenshot = 1;
-    win.nextRecording = 1;
+    win.screenshots = {};
+    win.recordings = {};
     win.placedByHand = false;
     resetInput();
     // The window surface as the system gives it (MIT-SHM under X11), not a
@@ -313,27 +201,22 @@ bool open(const WindowConfig& config, std::string& error) {
         }
     }
     detail::refreshTitle();
-    win.lastSurface = nullptr;
-    if (!drawWindow()) {
+    detail::startPresenting();
+    if (!detail::drawWindow()) {
         fail(std::string("window surface: ") + SDL_GetError(), error);
         return false;
     }
     SDL_UpdateWindowSurface(win.window);
-    win.presented = 0;
     return true;
 }
 
 void close() {
-    if (win.staging != nullptr) {
-        SDL_FreeSurface(win.staging);
-        win.staging = nullptr;
-    }
+    detail::stopPresenting();
     if (win.window != nullptr) {
         SDL_SetRelativeMouseMode(SDL_FALSE);
         SDL_DestroyWindow(win.window);
         win.window = nullptr;
     }
-    win.lastSurface = nullptr;
     if (win.videoUp) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         SDL_Quit();
@@ -343,14 +226,6 @@ void close() {
 
 bool isOpen() { return win.window != nullptr; }
 
-void present() {
-    if (drawWindow()) {
-        SDL_UpdateWindowSurface(win.window);
-        ++win.presented;
-    }
-    detail::endOfFrame();
-}
-
 uint32_t windowId() { return win.window != nullptr ? SDL_GetWindowID(win.window) : 0; }
 
 namespace detail {
@@ -359,15 +234,9 @@ SDL_Window* window() { return win.window; }
 
 const std::string& programName() { return win.config.programName; }
 
-void redraw() {
-    if (drawWindow()) {
-        SDL_UpdateWindowSurface(win.window);
-    }
-}
+int pictureHeight() { return win.config.aspect ? ASPECT_HEIGHT : FRAME_HEIGHT; }
 
 }  // namespace detail
-
-uint64_t presentedFrames() { return win.presented; }
 
 bool isFullscreen() {
     return win.window != nullptr && (SDL_GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN) != 0;
@@ -387,46 +256,8 @@ void toggleFullscreen() {
     }
 }
 
-void outputSize(int& width, int& height) {
-    width = FRAME_WIDTH;
-    height = pictureHeight();
-    if (win.window != nullptr) {
-        // The surface is what gets drawn; its size is the window's in pixels.
-        const SDL_Surface* surface = SDL_GetWindowSurface(win.window);
-        if (surface != nullptr) {
-            width = surface->w;
-            height = surface->h;
-        } else {
-            SDL_GetWindowSize(win.window, &width, &height);
-        }
-    }
-}
-
-void frameRect(int& x, int& y, int& width, int& height) {
-    int w = 0;
-    int h = 0;
-    outputSize(w, h);
-    const int s = fitScale(w, h);
-    width = FRAME_WIDTH * s;
-    height = pictureHeight() * s;
-    x = (w - width) / 2;
-    y = (h - height) / 2;
-}
-
-bool readBack(std::vector<uint32_t>& pixels, int& width, int& height) {
-    if (!drawWindow()) {
-        return false;
-    }
-    SDL_Surface* surface = SDL_GetWindowSurface(win.window);
-    width = surface->w;
-    height = surface->h;
-    pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-    return SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
-                             SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) == 0;
-}
-
 void saveNumberedScreenshot() {
-    const std::string path = numberedPath(win.nextScreenshot, "png");
+    const std::string path = numberedPath(win.screenshots, "png");
     const std::string name = std::filesystem::path(path).filename().string();
     std::string error;
     if (common::writeFramePng(path, true, error)) {
@@ -437,6 +268,6 @@ void saveNumberedScreenshot() {
     std::fflush(stdout);
 }
 
-std::string nextRecordingPath() { return numberedPath(win.nextRecording, "gif"); }
+std::string nextRecordingPath() { return numberedPath(win.recordings, "gif"); }
 
 }  // namespace sdlfront
