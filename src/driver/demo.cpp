@@ -141,6 +141,16 @@ void demoShutdown() {
     std::fflush(stdout);
 }
 
+DemoCounters demoCounters() { return {frameCount, startTicks, mouseFirst, mouseSecond, mouseThird}; }
+
+void setDemoCounters(const DemoCounters& c) {
+    frameCount = c.frameCount;
+    startTicks = c.startTicks;
+    mouseFirst = c.mouseFirst;
+    mouseSecond = c.mouseSecond;
+    mouseThird = c.mouseThird;
+}
+
 void resetProgramGlobals() {
     for (Entity& e : entityTable) {
         e = Entity{};

@@ -34,6 +34,18 @@ void demoShutdown();
 // bodies point at arrays the tests own, hence nothing freed.
 void resetProgramGlobals();
 
+// The demo's own counters: what a snapshot of the program takes beside its
+// tables (driver/snapshot.h).
+struct DemoCounters {
+    uint32_t frameCount = 0;
+    uint16_t startTicks = 0;
+    int16_t mouseFirst = 0;
+    int16_t mouseSecond = 0;
+    int16_t mouseThird = 0;
+};
+DemoCounters demoCounters();
+void setDemoCounters(const DemoCounters& counters);
+
 // The program's memory as it was loaded, before any start-up: the bodies'
 // arrays freed and the back buffer's contents cleared, then
 // resetProgramGlobals.  For a front end that starts the program over, as a

@@ -9,6 +9,14 @@ namespace {
 
 pc::InterruptHandler savedKeyboardVector = nullptr;
 
+}  // namespace
+
+pc::InterruptHandler savedKeyboardHandler() { return savedKeyboardVector; }
+
+void setSavedKeyboardHandler(pc::InterruptHandler handler) { savedKeyboardVector = handler; }
+
+namespace {
+
 void fillScanToAscii() {
     for (int i = 0; i < 127; ++i) {
         scanToAscii[i] = ' ';

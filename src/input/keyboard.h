@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "input/scan_codes.h"
+#include "platform/pc.h"
 
 // 1 while a key's last byte was its make code, 0 after its release code.
 // Written by the interrupt handler at any moment; readers re-read it on
@@ -19,6 +20,11 @@ extern uint8_t scanToAscii[128];
 // keyDown entries 0-126.  0: put the saved vector back (nothing when none
 // was saved).  Any other value: nothing more.
 void setKeyboardHandler(int16_t on);
+
+// The handler setKeyboardHandler(1) saved, for a snapshot of the program
+// (null while none is saved).
+pc::InterruptHandler savedKeyboardHandler();
+void setSavedKeyboardHandler(pc::InterruptHandler handler);
 
 // The interrupt 9 handler: takes the byte from port 60h, acknowledges it,
 // ends the interrupt and applies it to keyDown.

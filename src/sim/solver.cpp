@@ -206,6 +206,12 @@ void relaxInOrder(const Entity& e, const SpringOrder& o) {
 
 }  // namespace
 
+void forgetSpringOrders() {
+    for (SpringOrder& o : springOrders) {
+        o = SpringOrder{};
+    }
+}
+
 void relaxSprings(int16_t slot) {
     Entity* e = activeEntity(slot);
     if (e == nullptr || e->springs == nullptr) {

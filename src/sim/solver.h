@@ -34,4 +34,7 @@ void stepEntity(int16_t slot);
 // step itself, through the same cached order as relaxSprings (it does not
 // call relaxSprings), and then calls integratePoints.
 void relaxSprings(int16_t slot);
+// Every slot's cached order dropped, to be rebuilt on its next use: for a
+// caller that puts new arrays where others stood (a restored snapshot).
+void forgetSpringOrders();
 void integratePoints(int16_t slot, int pass);

@@ -9,6 +9,8 @@ uint32_t next = 1;
 
 void seedRandom(uint32_t seed) { next = seed; }
 
+uint32_t randomState() { return next; }
+
 int16_t nextRandom() {
     next = next * 1103515245u + 12345u;
     return static_cast<int16_t>((next / 65536u) % 32768u);

@@ -12,3 +12,5 @@ void seedRandom(uint32_t seed);
 // next = next * 1103515245 + 12345 (unsigned 32-bit, wrapping);
 // returns (next / 65536) % 32768, so 0 to RANDOM_MAX.
 int16_t nextRandom();
+// next as it stands (seedRandom puts it back).
+uint32_t randomState();

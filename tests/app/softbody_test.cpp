@@ -328,11 +328,17 @@ TEST(Softbody, RecordedSessionsReplayBitForBit) {
         const ChildRun first = runSoftbody(dir, rec, c.env);
         ASSERT_EQ(first.status, 0) << c.name << ": " << first.err;
         const std::string script = readWholeFile(dir + "/rec.txt");
-        ASSERT_EQ(script.rfind("start-ticks ", 0), 0u) << c.name << ": " << script;
+        ASSERT_EQ(script.rfind("softbody-recording 1\n", 0), 0u) << c.name << ": " << script;
         // No --start-ticks: the recording's own line gives them.
         const ChildRun replay = runSoftbody(
             dir, {"--headless", "--frames", "150", "--input", "rec.txt", "--dump", "60:b60.txt", "--dump", "149:b149.txt"});
         ASSERT_EQ(replay.status, 0) << c.name << ": " << replay.err;
+        // And verified: the window's recording plays headless with every
+        // check equal.
+        const ChildRun verified = runSoftbody(dir, {"--headless", "--replay", "rec.txt"});
+        EXPECT_EQ(verified.status, 0) << c.name << ": " << verified.err;
+        EXPECT_NE(verified.err.find("rec.txt: 150 frames, 3 checks, all equal\n"), std::string::npos)
+            << c.name << ": " << verified.err;
         for (const char* at : {"60", "149"}) {
             const std::string a = readWholeFile(dir + "/a" + at + ".txt");
             EXPECT_FALSE(a.empty()) << c.name;
@@ -349,6 +355,59 @@ TEST(Softbody, RecordedSessionsReplayBitForBit) {
             EXPECT_FALSE(readWholeFile(dir + "/c149.txt") == readWholeFile(dir + "/a149.txt"));
         }
     }
+}
+
+// A replay verifies its recording: all equal says so; an event changed by
+// one bit is found at the first check after it; a data file that differs
+// stops the run before it starts, unless --ignore-data.
+TEST(Softbody, ReplaysVerifyTheirChecks) {
+    const std::string dir = scratchDir();
+    writeWholeFileOrFail(dir + "/in.txt", "10 mouse 120 0\n40 mouse 0 -80\n150 buttons 1\n160 buttons 0\n");
+    const ChildRun made = runSoftbody(dir, {"--headless", "--frames", "300", "--input", "in.txt", "--record", "r.rec"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string recording = readWholeFile(dir + "/r.rec");
+    ASSERT_NE(recording.find("\n40 mouse 0 -80\n"), std::string::npos) << recording;
+    const size_t check70 = recording.find("\ncheck 70 ");
+    ASSERT_NE(check70, std::string::npos) << recording;
+    const std::string hash70 = recording.substr(check70 + 10, 16);
+
+    std::string flipped = recording;
+    const std::string event = "\n40 mouse 0 -80\n";
+    flipped.replace(flipped.find(event), event.size(), "\n40 mouse 0 -81\n");
+    writeWholeFileOrFail(dir + "/flipped.rec", flipped);
+    const std::string data = dir + "/data";
+    std::filesystem::create_directories(data);
+    for (const char* name : {"cubeh.ent", "flagpole.ent", "world.dat", "da.PAL"}) {
+        std::filesystem::copy_file(std::string(SOFTBODY_SOURCE_DIR) + "/data/" + name, data + "/" + name);
+    }
+    // A blank line more: the same world, another file.
+    writeWholeFileOrFail(data + "/world.dat", readWholeFile(data + "/world.dat") + "\n");
+
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // a line standard error must hold
+        bool ran;
+    } cases[] = {
+        {"all equal", {"--replay", "r.rec"}, 0, dir + "/r.rec: 300 frames, 5 checks, all equal\n", true},
+        {"one bit", {"--replay", "flipped.rec"}, 1,
+         dir + "/flipped.rec: the run diverges at frame 70: the recording has state " + hash70 + ", this run ", true},
+        {"other data", {"--data", data, "--replay", "r.rec"}, 2,
+         dir + "/r.rec: world.dat differs from the one recorded (hash ", false},
+        {"data ignored", {"--data", data, "--ignore-data", "--replay", "r.rec"}, 0, "5 checks, all equal\n", true},
+        {"shorter", {"--frames", "100", "--replay", "r.rec"}, 0, "r.rec: 100 frames, 1 checks, all equal\n", true},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--headless"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ChildRun run = runSoftbody(dir, args);
+        EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << c.name << ": " << run.err;
+        EXPECT_EQ(run.out.find("Shutting Down") != std::string::npos, c.ran) << c.name << ": " << run.out;
+    }
+    // The replay prints what the recorded run printed.
+    EXPECT_EQ(runSoftbody(dir, {"--headless", "--replay", "r.rec"}).out, made.out);
 }
 
 // Images in a GIF (-1 when it is not a whole GIF), the sum of their delays

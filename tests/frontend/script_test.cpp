@@ -252,10 +252,10 @@ TEST(ScriptFile, AStartTicksLineOpensARecording) {
         const std::string path = writeScript("ticks.txt", c.text);
         std::vector<InputEvent> events;
         std::string error;
-        int64_t ticks = 99;
-        EXPECT_EQ(headless::loadScript(path, events, error, &ticks), c.loads) << c.text << error;
+        headless::RecordingInfo recording;
+        EXPECT_EQ(headless::loadScript(path, events, error, &recording), c.loads) << c.text << error;
         if (c.loads) {
-            EXPECT_EQ(ticks, c.ticks) << c.text;
+            EXPECT_EQ(recording.startTicks, c.ticks) << c.text;
             EXPECT_EQ(events.size(), c.events) << c.text;
         } else {
             EXPECT_EQ(error.rfind(path + ":", 0), 0u) << error;

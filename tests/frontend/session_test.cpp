@@ -11,7 +11,10 @@
 #include "driver/camera.h"
 #include "frontend/common/state_dump.h"
 #include "frontend/headless/script.h"
+#include "frontend/headless/headless_host.h"
 #include "frontend/session/session.h"
+#include "frontend/session/state_hash.h"
+#include "input/scan_codes.h"
 #include "platform/devices.h"
 #include "sim/test_bodies.h"
 #include "support/machine.h"
@@ -45,7 +48,7 @@ protected:
     }
 
     // The state dump after `frames` frames of a fresh session.
-    static std::string stateAfter(const session::Config& config, uint32_t frames) {
+    static std::string stateAfter(const session::Config& config, uint32_t frames, std::string* statistics = nullptr) {
         session::Session s;
         std::string error;
         EXPECT_TRUE(session::open(s, config, session::HEADLESS_HOST, error)) << error;
@@ -55,7 +58,17 @@ protected:
         }
         const std::string dump = common::formatStateDump(Camera);
         session::finish(s);
+        if (statistics != nullptr) {
+            *statistics = shutdownLines(quiet.take());
+        }
         return dump;
+    }
+
+    // What the program printed from its last shutdown on: the frames, the
+    // clicks of the clock, the rate.
+    static std::string shutdownLines(const std::string& printed) {
+        const size_t at = printed.rfind("Shutting Down...");
+        return at == std::string::npos ? "" : printed.substr(at);
     }
 };
 
@@ -138,6 +151,79 @@ TEST_F(SessionTest, EscAfterNFramesRunsExactlyN) {
         EXPECT_EQ(status, 0);
         EXPECT_EQ(s.frame, c.frames) << c.script;
         EXPECT_NE(text.find("Shutting Down..."), std::string::npos) << text;
+    }
+}
+
+// Random input for a run: sweeps of the mouse, the buttons, the camera keys
+// (grey and plain) held and let go.
+struct InputStream {
+    uint32_t state;
+    int next(int range) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>((state >> 16) % static_cast<uint32_t>(range));
+    }
+    std::string script(uint32_t frames) {
+        static const char* const KEYS[] = {"up", "down", "kp_plus", "kp_minus", "grey_up", "grey_down"};
+        std::string text;
+        for (uint32_t f = 0; f < frames; f += 1 + static_cast<uint32_t>(next(9))) {
+            const std::string at = std::to_string(f) + " ";
+            switch (next(4)) {
+            case 0: text += at + "mouse " + std::to_string(next(81) - 40) + " " + std::to_string(next(81) - 40) + "\n"; break;
+            case 1: text += at + "buttons " + std::to_string(next(8)) + "\n"; break;
+            default: text += at + "key " + KEYS[next(6)] + (next(2) == 0 ? " down\n" : " up\n"); break;
+            }
+        }
+        return text;
+    }
+    // Input straight into the machine, outside any script.
+    void disturb() {
+        switch (next(3)) {
+        case 0: headless::moveMouse(next(201) - 100, next(201) - 100); break;
+        case 1: headless::setButtons(static_cast<uint16_t>(next(8))); break;
+        default: headless::pressKey(KEY_UP, next(2) == 0); break;
+        }
+    }
+};
+
+// Restoring a snapshot of frame F and running to G gives the state of
+// running straight to G, however the run went on after the snapshot (other
+// input, a restart from another tick, frames past G).  Whatever the
+// snapshot leaves out shows as another state at G.
+TEST_F(SessionTest, ASnapshotRestoredRunsOnAsTheRunItWasTakenFrom) {
+    InputStream in{2024};
+    for (int trial = 0; trial < 12; ++trial) {
+        const uint32_t f = 1 + static_cast<uint32_t>(in.next(200));
+        const uint32_t g = f + 1 + static_cast<uint32_t>(in.next(150));
+        const session::Config config = configFrom(in.script(g + 20), static_cast<uint32_t>(in.next(0x1800b0)));
+        std::string straightStatistics;
+        const std::string straight = stateAfter(config, g, &straightStatistics);
+
+        session::Session s;
+        std::string error;
+        ASSERT_TRUE(session::open(s, config, session::HEADLESS_HOST, error)) << error;
+        StdoutCapture quiet;
+        session::start(s);
+        while (s.frame < f && session::step(s)) {
+        }
+        session::Snapshot snapshot;
+        session::takeSnapshot(s, snapshot);
+        const uint64_t atF = session::stateHash();
+        while (s.frame < g + 30 && session::step(s)) {
+            in.disturb();
+        }
+        s.config.startTicks += 1000;
+        session::restart(s);
+        for (int i = 0; i < 40 && session::step(s); ++i) {
+            in.disturb();
+        }
+        session::restoreSnapshot(s, snapshot);
+        EXPECT_EQ(s.frame, f);
+        EXPECT_EQ(session::stateHash(), atF) << "trial " << trial;
+        while (s.frame < g && session::step(s)) {
+        }
+        EXPECT_EQ(common::formatStateDump(Camera), straight) << "trial " << trial << ": F " << f << ", G " << g;
+        session::finish(s);
+        EXPECT_EQ(shutdownLines(quiet.take()), straightStatistics) << "trial " << trial;
     }
 }
 

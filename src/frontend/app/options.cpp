@@ -127,9 +127,22 @@ constexpr OptionSpec OPTIONS[] = {
      "  (the six floats in C hexadecimal, %a), then: camera X Y Z",
      [](R& r, V v) { return r.frameFile(v, r.o.dumps); }},
     {"--record", nullptr, "FILE", Scope::Both, false,
-     "the session's input as an input script (first line: start-ticks N);\n"
-     "--headless --input FILE replays it bit for bit",
+     "the session's input as a recording (docs/RECORDING.md): what\n"
+     "made it, the events, a check of the state every 70 frames and\n"
+     "at the end; --replay FILE plays it back and verifies it",
      [](R& r, V v) { return r.path(v, "a file", r.o.recordPath); }},
+    {"--replay", nullptr, "FILE", Scope::Both, false,
+     "play a --record recording and verify its checks as the run\n"
+     "reaches them (docs/RECORDING.md): the first state that differs\n"
+     "ends the run (status 1); a data file that differs from the one\n"
+     "recorded stops it before it starts (status 2); the run ends at\n"
+     "the recording's end unless --frames is given",
+     [](R& r, V v) { return r.path(v, "a file", r.o.replayPath); }},
+    {"--ignore-data", nullptr, nullptr, Scope::Both, false,
+     "--replay even when the data files differ from the recorded ones",
+     [](R& r, V) { return R::flag(r.o.ignoreData); }},
+    {"--from", nullptr, "N", Scope::Both, false, "the GIF starts at frame N (the frames before it are run, not written)",
+     [](R& r, V v) { return r.number(v, 0, UINT32_MAX, r.o.from); }},
     {"--gif", nullptr, "FILE", Scope::Both, false,
      "the run as an animated GIF, about 40 frames a second (a frame\n"
      "shown less than 2/100 s is left out: browsers stretch such delays)",
@@ -250,25 +263,36 @@ ParseResult parseOptions(int argc, const char* const* argv, const std::string& d
         message = "softbody: --fps 0 (unpaced) needs the window; headless runs need 1 to " + std::to_string(MAX_FPS);
         return ParseResult::Error;
     }
-    if (o.headless && !o.framesGiven) {
+    if (!o.replayPath.empty() && !o.inputPath.empty()) {
+        message = "softbody: --replay and --input both give the run's input; give one";
+        return ParseResult::Error;
+    }
+    // A replay runs to the recording's end unless --frames says otherwise:
+    // its length is known once the recording is read.
+    if (o.headless && !o.framesGiven && o.replayPath.empty()) {
         o.frames = HEADLESS_DEFAULT_FRAMES;
         o.framesGiven = true;
     }
-    if (o.framesGiven) {
-        for (const auto* list : {&o.screenshots, &o.dumps}) {
-            for (const FrameFile& f : *list) {
-                if (f.frame >= o.frames) {
-                    const char* which = list == &o.screenshots ? "--screenshot" : "--dump";
-                    message = std::string("softbody: ") + which + " " + std::to_string(f.frame) + ":" + f.path +
-                              ": the run has " + std::to_string(o.frames) + " frames (0 to " +
-                              (o.frames == 0 ? std::string("none") : std::to_string(o.frames - 1)) + ")";
-                    return ParseResult::Error;
-                }
-            }
-        }
+    if (o.framesGiven && !frameFilesWithin(o, o.frames, message)) {
+        return ParseResult::Error;
     }
     options = o;
     return ParseResult::Run;
+}
+
+bool frameFilesWithin(const AppOptions& o, uint32_t frames, std::string& message) {
+    for (const auto* list : {&o.screenshots, &o.dumps}) {
+        for (const FrameFile& f : *list) {
+            if (f.frame >= frames) {
+                const char* which = list == &o.screenshots ? "--screenshot" : "--dump";
+                message = std::string("softbody: ") + which + " " + std::to_string(f.frame) + ":" + f.path +
+                          ": the run has " + std::to_string(frames) + " frames (0 to " +
+                          (frames == 0 ? std::string("none") : std::to_string(frames - 1)) + ")";
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 namespace {

@@ -30,6 +30,9 @@ struct AppOptions {
     std::vector<FrameFile> dumps;
     std::string gifPath;          // absolute, empty for none
     std::string recordPath;       // absolute, empty for none: the session as an input script
+    std::string replayPath;       // absolute, empty for none: a recording played and verified
+    bool ignoreData = false;      // --replay even when the data files differ from the recorded ones
+    uint32_t from = 0;            // the GIF's first frame
     uint32_t scale = 0;           // window: 0 picks the largest that fits, up to 4
     bool aspect = false;
     bool fullscreen = false;
@@ -79,6 +82,10 @@ std::span<const WindowKey> windowKeys();
 // becomes startDir.  On Error, message is one line naming the option.
 ParseResult parseOptions(int argc, const char* const* argv, const std::string& defaultDataDir,
                          AppOptions& options, std::string& message);
+
+// Every --screenshot and --dump names a frame a run of `frames` frames has;
+// false with the one-line refusal in message otherwise.
+bool frameFilesWithin(const AppOptions& options, uint32_t frames, std::string& message);
 
 // The --help text: the options of optionTable(), the window's own options
 // under their heading, then windowKeys().

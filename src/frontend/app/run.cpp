@@ -9,6 +9,7 @@
 #include "frontend/common/finish.h"
 #include "frontend/headless/script.h"
 #include "frontend/session/session.h"
+#include "frontend/session/state_hash.h"
 #ifndef SOFTBODY_NO_WINDOW
 #include "frontend/app/window_host.h"
 #include "frontend/host_either/host_either.h"
@@ -93,22 +94,61 @@ bool checkOutputs(const AppOptions& o) {
     return true;
 }
 
+// Each data file a recording names is the one this run would read; false
+// with the first that is not named.
+bool sameDataAsRecorded(const AppOptions& o, const headless::RecordingInfo& recording) {
+    for (const headless::RecordedData& d : recording.data) {
+        uint64_t hash = 0;
+        const std::string path = (std::filesystem::path(o.dataDir) / d.name).string();
+        if (!session::fileHash(path, hash)) {
+            std::fprintf(stderr, "%s: %s differs from the one recorded (it cannot be read from %s)\n",
+                         o.replayPath.c_str(), d.name.c_str(), o.dataDir.c_str());
+            return false;
+        }
+        if (hash != d.hash) {
+            std::fprintf(stderr, "%s: %s differs from the one recorded (hash %s, recorded %s)\n",
+                         o.replayPath.c_str(), d.name.c_str(), headless::hashText(hash).c_str(),
+                         headless::hashText(d.hash).c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 // Checks that need nothing started, and the session's configuration from
 // the options; false with the reason printed.
 bool prepare(const AppOptions& o, session::Config& config) {
     std::string error;
-    int64_t scriptTicks = -1;
-    if (!o.inputPath.empty() && !headless::loadScript(o.inputPath, config.events, error, &scriptTicks)) {
+    headless::RecordingInfo recording;
+    const std::string& script = o.replayPath.empty() ? o.inputPath : o.replayPath;
+    if (!script.empty() && !headless::loadScript(script, config.events, error, &recording)) {
         std::fprintf(stderr, "softbody: %s\n", error.c_str());
         return false;
     }
-    config.inputName = o.inputPath;
+    config.inputName = script;
+    const int64_t scriptTicks = recording.startTicks;
     // The command line's --start-ticks wins over a recording's own.
     config.startTicksKnown = o.startTicksGiven || scriptTicks >= 0;
     config.startTicks = o.startTicksGiven ? o.startTicks : scriptTicks >= 0 ? static_cast<uint32_t>(scriptTicks) : 0;
     config.fps = o.fps;
     config.escAfterGiven = o.framesGiven;
     config.escAfter = o.frames;
+    if (!o.replayPath.empty()) {
+        config.replayName = o.replayPath;
+        config.checks = recording.checks;
+        // A replay ends where the recording did, unless --frames says
+        // otherwise (a headless one without an end: the usual length).
+        if (!o.framesGiven && (recording.ended || o.headless)) {
+            config.escAfterGiven = true;
+            config.escAfter = recording.ended ? recording.end : HEADLESS_DEFAULT_FRAMES;
+            if (!frameFilesWithin(o, config.escAfter, error)) {
+                std::fprintf(stderr, "%s\n", error.c_str());
+                return false;
+            }
+        }
+    }
+    config.gifFrom = o.from;
+    config.programVersion = std::string("softbody ") + SOFTBODY_VERSION;
     for (const FrameFile& f : o.screenshots) {
         config.screenshots.push_back({f.frame, f.path});
     }
@@ -121,6 +161,9 @@ bool prepare(const AppOptions& o, session::Config& config) {
     std::error_code ec;
     if (!std::filesystem::is_directory(o.dataDir, ec)) {
         std::fprintf(stderr, "softbody: --data %s: not a directory\n", o.dataDir.c_str());
+        return false;
+    }
+    if (!o.replayPath.empty() && !o.ignoreData && !sameDataAsRecorded(o, recording)) {
         return false;
     }
     return checkOutputs(o);

@@ -35,8 +35,8 @@ void line(uint32_t frame, const std::string& event) { script += std::to_string(f
 
 }  // namespace
 
-void recordStart(uint32_t startTicks) {
-    script = "start-ticks " + std::to_string(startTicks) + "\n";
+void recordStart(uint32_t startTicks, const std::string& header) {
+    script = header + "start-ticks " + std::to_string(startTicks) + "\n";
     pc::inputLog = pc::InputLog{};
     pc::inputLog.on = true;
 }
@@ -80,7 +80,21 @@ void recordInputOf(uint32_t frame) {
     log.buttonsSet = false;
 }
 
+void recordLine(const std::string& text) {
+    if (pc::inputLog.on) {
+        script += text + "\n";
+    }
+}
+
 std::string recordedScript() { return script; }
+
+size_t recordedLength() { return script.size(); }
+
+void cutRecording(size_t length) {
+    if (length < script.size()) {
+        script.resize(length);
+    }
+}
 
 bool recordFinish(const std::string& path, std::string& error) {
     pc::inputLog = pc::InputLog{};

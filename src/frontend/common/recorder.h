@@ -13,13 +13,20 @@
 
 namespace common {
 
-// Starts taking what the machine is fed; the script so far is dropped.
-void recordStart(uint32_t startTicks);
+// Starts taking what the machine is fed; the script so far is dropped.  The
+// script opens with header (whole lines), then "start-ticks N".
+void recordStart(uint32_t startTicks, const std::string& header = "");
+// A line of the script's own (a data file's hash, a check, the end), after
+// the events so far.
+void recordLine(const std::string& line);
 // Everything fed since the last call, as the events of frame.
 void recordInputOf(uint32_t frame);
 bool recording();
-// The script so far.
+// The script so far, and its length; a rewound session cuts it back to
+// what it was then.
 std::string recordedScript();
+size_t recordedLength();
+void cutRecording(size_t length);
 // Stops taking input and writes the script to path (whole, or not at all);
 // false with a one-line reason in error when it cannot be written.
 bool recordFinish(const std::string& path, std::string& error);

@@ -64,6 +64,10 @@ void advanceTo(uint64_t nanos) {
     pc::serviceInterrupts();
 }
 
+uint64_t lastActivityNanos() { return lastActivity; }
+
+void setLastActivityNanos(uint64_t nanos) { lastActivity = nanos; }
+
 void hostPoll() {
     pc::advanceTime(POLL_NANOS);
     if (pc::clock.nanos - lastActivity > IDLE_LIMIT_NANOS) {

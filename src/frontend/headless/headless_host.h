@@ -33,6 +33,11 @@ void advance(uint64_t nanos);
 // Moves the clock to a time if it is not past it already.
 void advanceTo(uint64_t nanos);
 
+// The virtual time of the last input or clock step the idle limit counts
+// from, for a snapshot of the session.
+uint64_t lastActivityNanos();
+void setLastActivityNanos(uint64_t nanos);
+
 // The host operations of this front end (platform/host.h); an executable
 // that is headless only links host_headless.cpp, which forwards to them.
 void hostPoll();

@@ -184,10 +184,10 @@ bool parseScriptLine(const std::string& text, InputEvent& event, bool& hasEvent,
 }
 
 bool loadScript(const std::string& path, std::vector<InputEvent>& events, std::string& error,
-                int64_t* startTicks) {
+                RecordingInfo* recording) {
     events.clear();
-    if (startTicks != nullptr) {
-        *startTicks = -1;
+    if (recording != nullptr) {
+        *recording = RecordingInfo{};
     }
     std::string bytes;
     InputCheck check;
@@ -199,16 +199,17 @@ bool loadScript(const std::string& path, std::vector<InputEvent>& events, std::s
         }
         return false;
     }
-    return parseScript(bytes, path, events, error, startTicks);
+    return parseScript(bytes, path, events, error, recording);
 }
 
 bool parseScript(std::string_view bytes, const std::string& path, std::vector<InputEvent>& events,
-                 std::string& error, int64_t* startTicks) {
+                 std::string& error, RecordingInfo* recording) {
     events.clear();
-    if (startTicks != nullptr) {
-        *startTicks = -1;
+    RecordingReader reader;
+    if (recording != nullptr) {
+        *recording = RecordingInfo{};
+        reader.info = recording;
     }
-    bool firstLine = true;
     std::vector<InputEvent> read;
     // At most one event a line, and an event takes 10 bytes at the least
     // ("0 key a up"): reserved once, the list never grows past that.
@@ -241,26 +242,22 @@ bool parseScript(std::string_view bytes, const std::string& path, std::vector<In
             continue;
         }
         const std::string text(line);
-        // A recording opens with the BIOS count it started at.
-        if (firstLine && startTicks != nullptr) {
-            firstLine = false;
-            const std::vector<std::string> words = wordsOf(text);
-            if (!words.empty() && words[0] == "start-ticks") {
-                uint64_t ticks = 0;
-                if (words.size() != 2 || !parseUnsigned(words[1], UINT32_MAX, ticks)) {
-                    error = path + ":" + std::to_string(lineNumber) + ": start-ticks needs a whole number from 0 to " +
-                            std::to_string(UINT32_MAX) + ": " + text;
-                    return false;
-                }
-                *startTicks = static_cast<int64_t>(ticks);
+        std::string fault;
+        // A recording's own lines: its header, its checks, its end.
+        if (recording != nullptr) {
+            const RecordingLine taken = readRecordingLine(reader, wordsOf(text), text, lineNumber, fault);
+            if (taken == RecordingLine::Fault) {
+                error = path + ":" + std::to_string(lineNumber) + ": " + fault + ": " + text;
+                return false;
+            }
+            if (taken == RecordingLine::Taken) {
                 continue;
             }
         }
-        firstLine = false;
         InputEvent e;
         bool hasEvent = false;
-        std::string fault;
-        if (!parseScriptLine(text, e, hasEvent, fault)) {
+        if (!parseScriptLine(text, e, hasEvent, fault) ||
+            (hasEvent && recording != nullptr && !acceptRecordedEvent(reader, e.frame, lineNumber, fault))) {
             error = path + ":" + std::to_string(lineNumber) + ": " + fault + ": " + text;
             return false;
         }

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/headless/recording.h"
+
 namespace headless {
 
 enum class EventKind : uint8_t { Key, Mouse, Buttons };
@@ -75,16 +77,17 @@ bool parseScriptLine(const std::string& text, InputEvent& event, bool& hasEvent,
 // longer than SCRIPT_LINE_MAX_BYTES ("FILE:LINE: the line is longer than
 // 4096 bytes") and a NUL byte ("FILE:LINE: a NUL byte at column C: the
 // text before it").
-// A first line "start-ticks N" (as a recording has) gives the BIOS count the
-// run started at: *startTicks is N, or -1 without such a line.  Read only
-// when startTicks is given; otherwise the line is a fault like any other.
+// A recording's own lines (recording.h: its header, among them the
+// "start-ticks N" an older recording opens with, its checks and its end)
+// are read into *recording when it is given; otherwise each is a fault like
+// any other line.
 bool loadScript(const std::string& path, std::vector<InputEvent>& events, std::string& error,
-                int64_t* startTicks = nullptr);
+                RecordingInfo* recording = nullptr);
 
 // The same for a script already in memory, its faults named after `path`
 // ("input:3: ..."); the size is the caller's to check.
 bool parseScript(std::string_view bytes, const std::string& path, std::vector<InputEvent>& events,
-                 std::string& error, int64_t* startTicks = nullptr);
+                 std::string& error, RecordingInfo* recording = nullptr);
 
 // The events a run never delivered: those for frames after the frame at
 // whose Esc test it ended.

@@ -11,7 +11,9 @@
 #include "frontend/common/screenshot.h"
 #include "frontend/common/state_dump.h"
 #include "frontend/headless/headless_host.h"
+#include "frontend/session/state_hash.h"
 #include "input/scan_codes.h"
+#include "util/extended.h"
 #include "platform/devices.h"
 
 namespace session {
@@ -73,10 +75,31 @@ void finishOnExit() {
     Session& s = *active;
     active = nullptr;
     endGif(s);
+    common::recordLine("end " + std::to_string(s.frame));
     finishRecording(s);
     reportUnreached(s);
     if (s.writeFailed) {
         common::noteUnwrittenFiles();
+    }
+}
+
+// The recording's header: what made it, the start, the data files as the
+// program is about to read them (from the current directory).
+void startRecording(const Session& s) {
+    common::recordStart(s.startTicks, "softbody-recording " + std::to_string(headless::RECORDING_VERSION) +
+                                          "\nprogram " + s.config.programVersion + "\narithmetic " +
+                                          EXTENDED_ARITHMETIC + "\n");
+    for (const char* name : DEMO_FILES) {
+        uint64_t hash = 0;
+        if (fileHash(name, hash)) {
+            common::recordLine(std::string("data ") + name + " " + headless::hashText(hash));
+        }
+    }
+}
+
+void recordCheck(const Session& s) {
+    if (common::recording()) {
+        common::recordLine("check " + std::to_string(s.frame) + " " + headless::hashText(stateHash()));
     }
 }
 
@@ -90,7 +113,7 @@ void boot(Session& s) {
     s.host.powerOn(s.startTicks);
     // A recording holds one boot: the session from this start on.
     if (!s.config.recordPath.empty()) {
-        common::recordStart(s.startTicks);
+        startRecording(s);
     }
     s.frame = 0;
     s.started = true;
@@ -151,7 +174,33 @@ void writeFrameFiles(Session& s) {
             reportFailure(s, error);
         }
     }
-    common::gifAddFrame(pc::clock.nanos);
+    if (s.frame >= s.config.gifFrom) {
+        common::gifAddFrame(pc::clock.nanos);
+    }
+}
+
+// A replay's checks of the state after the frames run so far: false once
+// one differs (said in one line, and the run ends).
+bool verifyChecks(Session& s) {
+    const std::vector<headless::RecordingCheck>& checks = s.config.checks;
+    while (s.nextCheck < checks.size() && checks[s.nextCheck].frame < s.frame) {
+        ++s.nextCheck;  // a frame this run passed without stopping at it
+    }
+    if (s.nextCheck == checks.size() || checks[s.nextCheck].frame != s.frame) {
+        return true;
+    }
+    const headless::RecordingCheck& c = checks[s.nextCheck++];
+    const uint64_t now = stateHash();
+    if (now == c.hash) {
+        ++s.checksEqual;
+        return true;
+    }
+    std::fprintf(stderr, "%s: the run diverges at frame %u: the recording has state %s, this run %s\n",
+                 s.config.replayName.c_str(), c.frame, headless::hashText(c.hash).c_str(),
+                 headless::hashText(now).c_str());
+    s.diverged = true;
+    s.running = false;
+    return false;
 }
 
 void headlessPowerOn(uint32_t startTicks) { headless::start(startTicks); }
@@ -205,6 +254,12 @@ bool step(Session& s) {
         s.host.endFrame(s);
     }
     ++s.frame;
+    if (s.frame % CHECK_EVERY_FRAMES == 0) {
+        recordCheck(s);
+    }
+    if (!verifyChecks(s)) {
+        return true;  // the frame ran; the next step finds the run ended
+    }
     pressEscAfterLastFrame(s);
     noticeStop(s);
     return true;
@@ -219,6 +274,16 @@ int finish(Session& s) {
     if (s.host.beforeShutdown != nullptr) {
         s.host.beforeShutdown();
     }
+    // The state the run ended in, before shutdown clears the screen.
+    if (!s.diverged) {
+        verifyChecks(s);
+    }
+    if (common::recording()) {
+        if (s.frame % CHECK_EVERY_FRAMES != 0 || s.frame == 0) {
+            recordCheck(s);
+        }
+        common::recordLine("end " + std::to_string(s.frame));
+    }
     demoShutdown();
     active = nullptr;
     common::setFinisher(nullptr);
@@ -227,7 +292,7 @@ int finish(Session& s) {
     // Script events for frames the run never reached: said, not an error
     // (a script may well be longer than the run asked for).
     const headless::LateEvents late = headless::eventsAfter(s.config.events, s.frame);
-    if (late.count > 0 && !s.config.inputName.empty()) {
+    if (late.count > 0 && !s.config.inputName.empty() && !s.diverged) {
         say(s, headless::describeEventsAfter(s.config.inputName, late, s.frame));
     }
     std::string error;
@@ -235,7 +300,11 @@ int finish(Session& s) {
         reportFailure(s, error);
     }
     std::fflush(stdout);
-    return s.writeFailed ? 1 : 0;
+    if (!s.config.replayName.empty() && !s.diverged) {
+        std::fprintf(stderr, "%s: %u frames, %u checks, all equal\n", s.config.replayName.c_str(), s.frame,
+                     s.checksEqual);
+    }
+    return s.writeFailed || s.diverged ? 1 : 0;
 }
 
 int run(Session& s) {
@@ -247,6 +316,9 @@ int run(Session& s) {
 
 void restart(Session& s) {
     endGif(s);
+    // A reboot is no longer the recording being replayed: its checks stop.
+    s.nextCheck = s.config.checks.size();
+    s.config.replayName.clear();
     boot(s);
     pressEscAfterLastFrame(s);
 }
@@ -265,6 +337,28 @@ void toggleGif(Session& s, const std::string& path) {
     } else {
         say(s, error);
     }
+}
+
+void takeSnapshot(const Session& s, Snapshot& snapshot) {
+    ::takeSnapshot(snapshot.program);
+    snapshot.lastActivity = headless::lastActivityNanos();
+    snapshot.frame = s.frame;
+    snapshot.nextEvent = s.nextEvent;
+    snapshot.nextCheck = s.nextCheck;
+    snapshot.checksEqual = s.checksEqual;
+    snapshot.recordedLength = common::recordedLength();
+}
+
+void restoreSnapshot(Session& s, const Snapshot& snapshot) {
+    ::restoreSnapshot(snapshot.program);
+    headless::setLastActivityNanos(snapshot.lastActivity);
+    s.frame = snapshot.frame;
+    s.nextEvent = snapshot.nextEvent;
+    s.nextCheck = snapshot.nextCheck;
+    s.checksEqual = snapshot.checksEqual;
+    s.running = true;
+    s.diverged = false;
+    common::cutRecording(snapshot.recordedLength);
 }
 
 void queueEvents(Session& s, const std::vector<headless::InputEvent>& events) {

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/snapshot.h"
 #include "frontend/headless/script.h"
 #include "platform/devices.h"
 
@@ -64,7 +65,15 @@ struct Config {
     std::vector<FrameFile> screenshots;
     std::vector<FrameFile> dumps;
     std::string gifPath;     // empty: no GIF from the start
+    uint32_t gifFrom = 0;    // the GIF's first frame; the frames before it are not written
     std::string recordPath;  // empty: no recording of the input
+    // A recording being replayed: the name its messages give, and its check
+    // lines, verified as the run reaches their frames.  The first state
+    // that differs ends the run.
+    std::string replayName;
+    std::vector<headless::RecordingCheck> checks;
+    // What made the recording --record writes: "softbody 0.1.0".
+    std::string programVersion = "softbody";
     // A stop signal or a gone standard output presses Esc, as a headless
     // run's way to end (the window's host ends the run by its quit instead).
     bool stopPressesEsc = true;
@@ -113,7 +122,33 @@ struct Session {
     bool running = false;     // the next step may run a frame
     bool stopping = false;    // a signal or a gone standard output asked the run to end
     bool writeFailed = false; // a file asked for could not be written
+    size_t nextCheck = 0;     // the first of config.checks not yet verified
+    uint32_t checksEqual = 0;
+    bool diverged = false;    // a check found another state
 };
+
+// How often a recording holds a check line: every this many frames, and at
+// its end.
+constexpr uint32_t CHECK_EVERY_FRAMES = FRAMES_PER_SECOND;
+
+// The whole state of a session at one moment: the program and its machine,
+// and where the session stands in its script, its checks and its
+// recording.  Restoring it and stepping on gives exactly the run that went
+// straight on from there (a rewound recording keeps the branch taken).
+struct Snapshot {
+    ProgramSnapshot program;
+    uint64_t lastActivity = 0;
+    uint32_t frame = 0;
+    size_t nextEvent = 0;
+    size_t nextCheck = 0;
+    uint32_t checksEqual = 0;
+    size_t recordedLength = 0;
+};
+
+void takeSnapshot(const Session& s, Snapshot& snapshot);
+// Of the same boot of the same session: its configuration is the one it
+// was taken with.
+void restoreSnapshot(Session& s, const Snapshot& snapshot);
 
 // Frame k's slot on a clock of fps frames a second, in nanoseconds.
 uint64_t frameSlotNanos(uint32_t frame, uint32_t fps);
@@ -135,7 +170,8 @@ bool step(Session& s);
 
 // The program's shutdown and its statistics, the files never reached
 // named, the recording written, late script events said, the GIF put in
-// place.  The exit status: 0, or 1 when a file asked for was not written.
+// place; a replay says whether every check was equal.  The exit status: 0,
+// or 1 when a file asked for was not written or a replay diverged.
 int finish(Session& s);
 
 // start; step while a frame runs; finish.  The exit status.

@@ -53,10 +53,11 @@ long queueScript(const std::string& text, std::string& error) {
     // A recording's first line names the tick its run started at: it
     // replays as recorded only in a run that started there too.
     std::vector<headless::InputEvent> read;
-    int64_t recordedTicks = -1;
-    if (!headless::parseScript(text, "input", read, error, &recordedTicks)) {
+    headless::RecordingInfo recording;
+    if (!headless::parseScript(text, "input", read, error, &recording)) {
         return -1;
     }
+    const int64_t recordedTicks = recording.startTicks;
     if (recordedTicks >= 0 && static_cast<uint64_t>(recordedTicks) != pc::clock.startTicks) {
         error = "input: the recording starts at tick " + std::to_string(recordedTicks) + ", this run at tick " +
                 std::to_string(pc::clock.startTicks) + " (load the page with ?start-ticks=" +
