@@ -12,6 +12,7 @@
 #include "frontend/common/state_dump.h"
 #include "frontend/headless/script.h"
 #include "frontend/headless/headless_host.h"
+#include "frontend/session/playback.h"
 #include "frontend/session/session.h"
 #include "frontend/session/state_hash.h"
 #include "input/scan_codes.h"
@@ -184,6 +185,93 @@ struct InputStream {
         }
     }
 };
+
+// Seeking a replay back and forth lands on the states of the straight run,
+// with no more snapshots kept than the bound, however long the run.
+TEST_F(SessionTest, SeekingAReplayLandsOnTheStraightRunsStates) {
+    InputStream in{77};
+    session::Config config = configFrom(in.script(3000), 99);
+    config.replayName = "replay";
+    std::vector<std::string> straight;
+    {
+        session::Session s;
+        std::string error;
+        ASSERT_TRUE(session::open(s, config, session::HEADLESS_HOST, error)) << error;
+        StdoutCapture quiet;
+        session::start(s);
+        straight.push_back(common::formatStateDump(Camera));
+        while (s.frame < 3000 && session::step(s)) {
+            straight.push_back(common::formatStateDump(Camera));
+        }
+        session::finish(s);
+    }
+    config.escAfterGiven = true;
+    config.escAfter = 3000;
+    session::Session s;
+    std::string error;
+    ASSERT_TRUE(session::open(s, config, session::HEADLESS_HOST, error)) << error;
+    StdoutCapture quiet;
+    session::start(s);
+    session::Timeline t;
+    session::noteFrame(s, t);
+    EXPECT_EQ(session::survey(s, t), 3000u);
+    EXPECT_EQ(s.frame, 0u);
+    EXPECT_LE(t.snapshots.size(), session::MAX_SNAPSHOTS);
+    for (uint32_t to : {123u, 2999u, 1u, 1500u, 1499u, 0u, 2000u, 3000u, 7u}) {
+        EXPECT_TRUE(session::seek(s, t, to)) << to;
+        EXPECT_EQ(s.frame, to);
+        EXPECT_EQ(common::formatStateDump(Camera), straight[to]) << "after seeking to " << to;
+    }
+    session::finish(s);
+}
+
+// A live run goes back a stretch and on again from its own recording: the
+// state it had then, whatever came to the machine meanwhile.
+TEST_F(SessionTest, ALiveRunRewindsThroughItsOwnRecording) {
+    session::Config config = configFrom("", 5);
+    config.keepRecording = true;
+    session::Session s;
+    std::string error;
+    ASSERT_TRUE(session::open(s, config, session::HEADLESS_HOST, error)) << error;
+    StdoutCapture quiet;
+    session::start(s);
+    session::Timeline t;
+    session::noteFrame(s, t);
+    InputStream in{5};
+    std::vector<std::string> seen = {common::formatStateDump(Camera)};
+    while (s.frame < 400) {
+        in.disturb();  // live input, straight into the machine
+        ASSERT_TRUE(session::step(s));
+        session::noteFrame(s, t);
+        seen.push_back(common::formatStateDump(Camera));
+    }
+    for (uint32_t to : {330u, 250u, 249u, 100u}) {
+        ASSERT_TRUE(session::seek(s, t, to)) << to;
+        EXPECT_EQ(common::formatStateDump(Camera), seen[to]) << "after rewinding to " << to;
+    }
+    // On from there: a new branch, without the input of the old one.
+    ASSERT_TRUE(session::step(s));
+    EXPECT_EQ(s.frame, 101u);
+    session::finish(s);
+}
+
+TEST(Playback, FramesPerDisplaySlotFollowTheSpeed) {
+    const struct {
+        int speedLog2;
+        bool paused;
+        uint32_t framesIn16Slots;
+    } cases[] = {{0, false, 16}, {3, false, 128}, {1, false, 32}, {-1, false, 8}, {-3, false, 2}, {2, true, 0}};
+    for (const auto& c : cases) {
+        session::Playback p;
+        p.speedLog2 = c.speedLog2;
+        p.paused = c.paused;
+        uint32_t frames = 0;
+        for (int i = 0; i < 16; ++i) {
+            frames += session::framesThisSlot(p);
+        }
+        EXPECT_EQ(frames, c.framesIn16Slots) << c.speedLog2;
+    }
+}
 
 // Restoring a snapshot of frame F and running to G gives the state of
 // running straight to G, however the run went on after the snapshot (other

@@ -96,6 +96,8 @@ void cutRecording(size_t length) {
     }
 }
 
+void recordStop() { pc::inputLog = pc::InputLog{}; }
+
 bool recordFinish(const std::string& path, std::string& error) {
     pc::inputLog = pc::InputLog{};
     return writeWholeFile(path, script, error);

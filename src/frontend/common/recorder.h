@@ -27,6 +27,8 @@ bool recording();
 std::string recordedScript();
 size_t recordedLength();
 void cutRecording(size_t length);
+// Stops taking input; the script is kept until the next start.
+void recordStop();
 // Stops taking input and writes the script to path (whole, or not at all);
 // false with a one-line reason in error when it cannot be written.
 bool recordFinish(const std::string& path, std::string& error);

@@ -47,7 +47,12 @@ void endGif(Session& s) {
 
 void finishRecording(Session& s) {
     std::string error;
-    if (common::recording() && !common::recordFinish(s.config.recordPath, error)) {
+    if (!common::recording()) {
+        return;
+    }
+    if (s.config.recordPath.empty()) {
+        common::recordStop();
+    } else if (!common::recordFinish(s.config.recordPath, error)) {
         reportFailure(s, error);
     }
 }
@@ -112,7 +117,7 @@ void boot(Session& s) {
     demoReset();
     s.host.powerOn(s.startTicks);
     // A recording holds one boot: the session from this start on.
-    if (!s.config.recordPath.empty()) {
+    if (!s.config.recordPath.empty() || s.config.keepRecording) {
         startRecording(s);
     }
     s.frame = 0;
@@ -195,12 +200,18 @@ bool verifyChecks(Session& s) {
         ++s.checksEqual;
         return true;
     }
-    std::fprintf(stderr, "%s: the run diverges at frame %u: the recording has state %s, this run %s\n",
-                 s.config.replayName.c_str(), c.frame, headless::hashText(c.hash).c_str(),
-                 headless::hashText(now).c_str());
-    s.diverged = true;
-    s.running = false;
-    return false;
+    if (!s.diverged) {
+        std::fprintf(stderr, "%s: the run diverges at frame %u: the recording has state %s, this run %s\n",
+                     s.config.replayName.c_str(), c.frame, headless::hashText(c.hash).c_str(),
+                     headless::hashText(now).c_str());
+        s.diverged = true;
+        s.divergedAt = c.frame;
+    }
+    if (s.config.stopAtDivergence) {
+        s.running = false;
+        return false;
+    }
+    return true;
 }
 
 void headlessPowerOn(uint32_t startTicks) { headless::start(startTicks); }
@@ -237,7 +248,11 @@ bool step(Session& s) {
     if (!s.running) {
         return false;
     }
-    s.host.beginFrame(s);
+    if (s.quiet) {
+        headlessBeginFrame(s);
+    } else {
+        s.host.beginFrame(s);
+    }
     deliverEventsOf(s);
     pc::serviceInterrupts();
     noticeStop(s);
@@ -249,9 +264,11 @@ bool step(Session& s) {
         return false;
     }
     demoFrame();
-    writeFrameFiles(s);
-    if (s.host.endFrame != nullptr) {
-        s.host.endFrame(s);
+    if (!s.quiet) {
+        writeFrameFiles(s);
+        if (s.host.endFrame != nullptr) {
+            s.host.endFrame(s);
+        }
     }
     ++s.frame;
     if (s.frame % CHECK_EVERY_FRAMES == 0) {
@@ -357,8 +374,16 @@ void restoreSnapshot(Session& s, const Snapshot& snapshot) {
     s.nextCheck = snapshot.nextCheck;
     s.checksEqual = snapshot.checksEqual;
     s.running = true;
-    s.diverged = false;
     common::cutRecording(snapshot.recordedLength);
+}
+
+void takeOver(Session& s) {
+    s.config.events.resize(s.nextEvent);
+    s.config.checks.clear();
+    s.nextCheck = 0;
+    s.config.replayName.clear();
+    // It ends when the user ends it, not where the recording did.
+    s.config.escAfterGiven = false;
 }
 
 void queueEvents(Session& s, const std::vector<headless::InputEvent>& events) {

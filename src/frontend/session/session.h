@@ -67,11 +67,16 @@ struct Config {
     std::string gifPath;     // empty: no GIF from the start
     uint32_t gifFrom = 0;    // the GIF's first frame; the frames before it are not written
     std::string recordPath;  // empty: no recording of the input
+    // The recording is kept in memory even without recordPath (a window's
+    // rewind re-runs the past from it).
+    bool keepRecording = false;
     // A recording being replayed: the name its messages give, and its check
     // lines, verified as the run reaches their frames.  The first state
     // that differs ends the run.
     std::string replayName;
     std::vector<headless::RecordingCheck> checks;
+    // A viewer goes on past a divergence (marked in divergedAt) to show it.
+    bool stopAtDivergence = true;
     // What made the recording --record writes: "softbody 0.1.0".
     std::string programVersion = "softbody";
     // A stop signal or a gone standard output presses Esc, as a headless
@@ -125,6 +130,10 @@ struct Session {
     size_t nextCheck = 0;     // the first of config.checks not yet verified
     uint32_t checksEqual = 0;
     bool diverged = false;    // a check found another state
+    uint32_t divergedAt = 0;  // the frame of the first such check
+    // Frames stepped to reach another frame (a seek): the virtual clock to
+    // each frame's slot, nothing presented or written, no host events.
+    bool quiet = false;
 };
 
 // How often a recording holds a check line: every this many frames, and at
@@ -185,6 +194,11 @@ void restart(Session& s);
 // Alt+F12: a GIF recording starts into path, or the one running ends and is
 // put in place.
 void toggleGif(Session& s, const std::string& path);
+
+// The replay ends here and the user takes over: the script's events not
+// yet delivered are dropped, the checks are no longer verified; a recording
+// goes on, holding the replayed past and what comes now.
+void takeOver(Session& s);
 
 // More scripted input: the undelivered events and these, ordered by frame
 // (events of one frame keep their order, after those queued before; an
