@@ -13,6 +13,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -241,6 +242,84 @@ TEST(SoftExtended, ConversionsMatchTheX87) {
             }
         }
     }
+}
+
+// Every pair of the format's edge operands, both signs of each, through the
+// operations that open with the special-operand table: zeros, infinities,
+// NaNs of both kinds, denormals and the encodings the random operands never
+// give (a pseudo-denormal, which the x87 takes as a normal of exponent 1;
+// unnormals, pseudo-infinities and pseudo-NaNs, which are invalid).
+TEST(SoftExtended, EdgeOperandsMatchTheX87) {
+    const Bits magnitudes[] = {
+        {0x0000, 0x0000000000000000ull},  // zero
+        {0x0000, 0x0000000000000001ull},  // the smallest denormal
+        {0x0000, 0x4000000000000123ull},  // a denormal
+        {0x0000, 0x8000000000000000ull},  // pseudo-denormals
+        {0x0000, 0xC000000000000001ull},
+        {0x0001, 0x8000000000000000ull},  // the smallest normal
+        {0x3FFF, 0x8000000000000000ull},  // one
+        {0x3FFE, 0xC000000000000000ull},  // three quarters
+        {0x7FFE, 0xFFFFFFFFFFFFFFFFull},  // the largest
+        {0x7FFF, 0x8000000000000000ull},  // infinity
+        {0x7FFF, 0xC000000000000000ull},  // quiet NaNs
+        {0x7FFF, 0xC000000000000001ull},
+        {0x7FFF, 0x8000000000000001ull},  // signalling NaNs
+        {0x7FFF, 0xA000000000000000ull},
+        {0x3FFF, 0x4000000000000000ull},  // unnormals
+        {0x0001, 0x0000000000000001ull},
+        {0x7FFF, 0x0000000000000000ull},  // pseudo-infinity
+        {0x7FFF, 0x4000000000000001ull},  // pseudo-NaNs
+        {0x7FFF, 0x0000000000000001ull},
+    };
+    std::vector<Bits> operands;
+    for (const Bits& m : magnitudes) {
+        operands.push_back(m);
+        operands.push_back({static_cast<uint16_t>(m.se | 0x8000), m.sig});
+    }
+    const BinaryCase binary[] = {
+        {"add", add, [](Soft a, Soft b) { return a + b; }, false},
+        {"subtract", subtract, [](Soft a, Soft b) { return a - b; }, false},
+        {"multiply", multiply, [](Soft a, Soft b) { return a * b; }, false},
+        {"divide", divide, [](Soft a, Soft b) { return a / b; }, false},
+    };
+    // Every fault counted, the first few shown.
+    int failures = 0;
+    auto fault = [&failures]() { return ++failures <= 10; };
+    for (const Bits& a : operands) {
+        const Soft p = Soft::fromBits(a.se, a.sig);
+        volatile long double x = nativeOf(a);
+        volatile long double root = std::sqrt(x);
+        if (!(bitsOf(root) == bitsOf(sqrt(p))) && fault()) {
+            ADD_FAILURE() << "sqrt " << show(a) << ": x87 " << show(bitsOf(root)) << ", ours " << show(bitsOf(sqrt(p)));
+        }
+        const float nf = static_cast<float>(x);
+        const double nd = static_cast<double>(x);
+        const float sf = static_cast<float>(p);
+        const double sd = static_cast<double>(p);
+        if ((std::memcmp(&nf, &sf, 4) != 0 || std::memcmp(&nd, &sd, 8) != 0) && fault()) {
+            ADD_FAILURE() << "to float or double: " << show(a);
+        }
+        for (const Bits& b : operands) {
+            const Soft q = Soft::fromBits(b.se, b.sig);
+            for (const BinaryCase& c : binary) {
+                const Bits want = bitsOf(c.native(nativeOf(a), nativeOf(b)));
+                const Bits got = bitsOf(c.soft(p, q));
+                if (!(want == got) && fault()) {
+                    ADD_FAILURE() << c.name << " " << show(a) << " " << show(b) << ": x87 " << show(want)
+                                  << ", ours " << show(got);
+                }
+            }
+            volatile long double y = nativeOf(b);
+            const bool want[6] = {x == y, x != y, x < y, x <= y, x > y, x >= y};
+            const bool got[6] = {p == q, p != q, p < q, p <= q, p > q, p >= q};
+            for (int k = 0; k < 6; ++k) {
+                if (want[k] != got[k] && fault()) {
+                    ADD_FAILURE() << "comparison " << k << " of " << show(a) << " and " << show(b);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(failures, 0);
 }
 
 // The square root's first estimate is a double's: a significand within
