@@ -2,8 +2,9 @@
 # The headless program built for 64-bit ARM (aarch64 preset: Debian's
 # cross compiler, static, no PNG, GIF or window) and run under
 # qemu-aarch64-static, against the native x86 build: 5,000 scripted frames,
-# dumps compared byte for byte.  On aarch64 long double is a 128-bit format,
-# so this is the software Extended meeting the x87.
+# dumps compared byte for byte, and the committed recordings replayed with
+# every check equal (tests/app/recordings).  On aarch64 long double is a
+# 128-bit format, so this is the software Extended meeting the x87.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/ensure-packages.sh scripts/packages.txt scripts/packages-cross.txt
@@ -17,3 +18,4 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 bash scripts/compare-runs.sh 5000 "0 1 60 299 1000 2499 4999" "$work" \
   build/softbody -- qemu-aarch64-static build-aarch64/softbody
+bash scripts/replay-recordings.sh -- qemu-aarch64-static build-aarch64/softbody

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The demo with extended precision in software (the soft-extended preset)
-# against the x87: the pinned run and the software type's own tests in that
-# build, then a 20,000-frame scripted run whose dumps must equal the native
-# build's byte for byte.
+# against the x87: the pinned run, the committed recordings replayed with
+# every check equal (tests/app/recordings) and the software type's own tests
+# in that build, then a 20,000-frame scripted run whose dumps must equal the
+# native build's byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/ensure-packages.sh scripts/packages.txt
@@ -10,7 +11,7 @@ cmake --preset default >/dev/null
 cmake --build --preset default -j"$(nproc)" --target softbody
 cmake --preset soft-extended >/dev/null
 cmake --build --preset soft-extended -j"$(nproc)" --target softbody test_app test_util
-ctest --preset soft-extended -R 'Pinned|SoftExtended' -j"$(nproc)"
+ctest --preset soft-extended -R 'Pinned|SoftExtended|Recordings' -j"$(nproc)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 bash scripts/compare-runs.sh 20000 "0 1 999 4999 9999 14999 19999" "$work" \
