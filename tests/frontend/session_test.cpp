@@ -4,6 +4,8 @@
 // runs exactly N.
 #include <unistd.h>
 
+#include <filesystem>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -253,6 +255,59 @@ TEST_F(SessionTest, ALiveRunRewindsThroughItsOwnRecording) {
     ASSERT_TRUE(session::step(s));
     EXPECT_EQ(s.frame, 101u);
     session::finish(s);
+}
+
+// Taking over a replay: the recording made holds the replayed past and the
+// user's input after it, and plays back with every check equal.
+TEST_F(SessionTest, ARecordingOfATakenOverReplayPlaysBackWithEveryCheckEqual) {
+    InputStream in{31};
+    const std::string path = std::string(SOFTBODY_BINARY_DIR) + "/test-scratch/taken-over.rec";
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    session::Config config = configFrom(in.script(600), 4242);
+    config.replayName = "replay";
+    config.recordPath = path;
+    {
+        session::Session s;
+        std::string error;
+        ASSERT_TRUE(session::open(s, config, session::HEADLESS_HOST, error)) << error;
+        StdoutCapture quiet;
+        session::start(s);
+        session::Timeline t;
+        session::noteFrame(s, t);
+        while (s.frame < 333 && session::step(s)) {
+            session::noteFrame(s, t);
+        }
+        // Back and forth first, as a viewer would, then the user's input.
+        ASSERT_TRUE(session::seek(s, t, 120));
+        ASSERT_TRUE(session::seek(s, t, 250));
+        session::takeOver(s);
+        while (s.frame < 500) {
+            in.disturb();
+            ASSERT_TRUE(session::step(s));
+        }
+        headless::pressKey(KEY_ESC);
+        EXPECT_FALSE(session::step(s));
+        EXPECT_EQ(session::finish(s), 0);
+    }
+    session::Config again;
+    headless::RecordingInfo info;
+    std::string error;
+    ASSERT_TRUE(headless::loadScript(path, again.events, error, &info)) << error;
+    ASSERT_TRUE(info.ended);
+    EXPECT_EQ(info.end, 500u);
+    EXPECT_EQ(info.checks.size(), 8u);  // 70, 140, ... 490, and 500
+    again.startTicksKnown = true;
+    again.startTicks = static_cast<uint32_t>(info.startTicks);
+    again.replayName = "again";
+    again.checks = info.checks;
+    again.escAfterGiven = true;
+    again.escAfter = info.end;
+    session::Session s;
+    ASSERT_TRUE(session::open(s, again, session::HEADLESS_HOST, error)) << error;
+    StdoutCapture quiet;
+    EXPECT_EQ(session::run(s), 0);
+    EXPECT_FALSE(s.diverged) << "at " << s.divergedAt;
+    EXPECT_EQ(s.checksEqual, 8u);
 }
 
 TEST(Playback, FramesPerDisplaySlotFollowTheSpeed) {

@@ -7,6 +7,7 @@
 
 #include "util/extended.h"
 
+#include "frontend/common/host_keys.h"
 #include "frontend/headless/script.h"
 
 namespace app {
@@ -163,6 +164,7 @@ constexpr WindowKey WINDOW_KEYS[] = {
     {"F12", "save a screenshot, softbody-NNNN.png, into the starting\ndirectory"},
     {"Alt+F12", "start or stop a GIF recording, softbody-NNNN.gif beside\nthe screenshots"},
     {"Alt+Enter", "fullscreen on and off"},
+    {"Alt+Left", "back one second (each press) and on from there; the\nrecording keeps the branch taken"},
 };
 
 const OptionSpec* findOption(const std::string& name) {
@@ -350,6 +352,12 @@ std::string makeUsage() {
     out += "The window keeps these keys for itself (the demo never sees them):\n";
     for (const WindowKey& k : WINDOW_KEYS) {
         addEntry(out, k.key, k.help);
+    }
+    out += "A recording played in the window (--replay) is viewed with these keys, and\n"
+           "a bar under the picture shows the frame, the time, the speed, the checks\n"
+           "and where the run diverges:\n";
+    for (const common::ViewerKeyRow& k : common::VIEWER_KEYS) {
+        addEntry(out, k.name, k.help);
     }
     return out;
 }

@@ -208,6 +208,11 @@ int runWindow(const AppOptions& o, session::Config config) {
     window.aspect = o.aspect;
     window.fullscreen = o.fullscreen;
     window.screenshotDir = o.startDir;
+    window.viewerBar = !o.replayPath.empty();
+    // The window keeps its session's recording (Alt+Left goes back through
+    // it) and views a replay to its end, a divergence marked on its bar.
+    config.keepRecording = true;
+    config.stopAtDivergence = false;
     std::string error;
     if (!sdlfront::open(window, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -221,7 +226,7 @@ int runWindow(const AppOptions& o, session::Config config) {
         windowMode = false;
         return 2;
     }
-    const int status = session::run(current);
+    const int status = runInWindow(current);
     sdlfront::close();
     windowMode = false;
     return status;

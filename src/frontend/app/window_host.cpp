@@ -1,6 +1,9 @@
 #include "frontend/app/window_host.h"
 
+#include <algorithm>
+
 #include "frontend/common/gif_recorder.h"
+#include "frontend/session/playback.h"
 #include "frontend/sdl/sdl_front.h"
 #include "platform/devices.h"
 
@@ -26,27 +29,72 @@ void programStarted(session::Session& s) {
     sdlfront::setRecording(common::gifRecording());
 }
 
-// The real clock, SDL's events (a paused window waits in here), and what
-// the window's keys asked of the run: Ctrl+F5 and Alt+F12.
-void beginFrame(session::Session& s) {
-    sdlfront::hostPoll();
-    if (sdlfront::takeRestartRequest()) {
-        session::restart(s);
-    }
-    if (sdlfront::takeRecordingToggle()) {
-        session::toggleGif(s, sdlfront::nextRecordingPath());
-    }
-}
-
-void endFrame(session::Session&) {
-    sdlfront::present();
-    sdlfront::waitForNextFrame();
-}
+// The events are pumped before the step (runInWindow); the frame's clock
+// is the real one.
+void beginFrame(session::Session&) { sdlfront::updateClock(); }
 
 void beforeShutdown() {
     sdlfront::captureMouse(false);
     mouseAsked = false;
     sdlfront::updateClock();
+}
+
+// What the window knows of a replay being viewed.
+struct Viewer {
+    bool on = false;
+    uint32_t end = 0;
+    session::Playback play;
+    sdlfront::ViewerBar bar;
+};
+
+uint32_t clampedFrame(int64_t frame, uint32_t end) {
+    return static_cast<uint32_t>(std::clamp<int64_t>(frame, 0, end));
+}
+
+// A viewer's key: false when it asks to end the run.
+bool actOn(common::ViewerAction action, session::Session& s, session::Timeline& t, Viewer& v) {
+    using common::ViewerAction;
+    const int64_t now = s.frame;
+    const int64_t second = session::FRAMES_PER_SECOND;
+    switch (action) {
+    case ViewerAction::PlayPause: v.play.paused = !v.play.paused; break;
+    case ViewerAction::StepForward:
+        v.play.paused = true;
+        session::seek(s, t, clampedFrame(now + 1, v.end));
+        break;
+    case ViewerAction::StepBack:
+        v.play.paused = true;
+        session::seek(s, t, clampedFrame(now - 1, v.end));
+        break;
+    case ViewerAction::SeekBack: session::seek(s, t, clampedFrame(now - second, v.end)); break;
+    case ViewerAction::SeekForward: session::seek(s, t, clampedFrame(now + second, v.end)); break;
+    case ViewerAction::Start: session::seek(s, t, 0); break;
+    case ViewerAction::End: session::seek(s, t, v.end); break;
+    case ViewerAction::Slower: v.play.speedLog2 = std::max(v.play.speedLog2 - 1, session::MIN_SPEED_LOG2); break;
+    case ViewerAction::Faster: v.play.speedLog2 = std::min(v.play.speedLog2 + 1, session::MAX_SPEED_LOG2); break;
+    case ViewerAction::TakeOver:
+        // From this very frame the input is the user's: what the timeline
+        // held past it belongs to the replay, not to the run now.
+        session::takeOver(s);
+        session::forgetAfter(t, s.frame);
+        sdlfront::setViewing(false);
+        v.play = session::Playback{};
+        v.bar.live = true;
+        break;
+    case ViewerAction::Quit: return false;
+    case ViewerAction::None: break;
+    }
+    return true;
+}
+
+void showBar(const session::Session& s, Viewer& v) {
+    v.bar.frame = s.frame;
+    v.bar.end = std::max(v.end, s.frame);
+    v.bar.paused = v.play.paused;
+    v.bar.speedLog2 = v.play.speedLog2;
+    v.bar.diverged = s.diverged;
+    v.bar.divergedAt = s.divergedAt;
+    sdlfront::showViewerBar(v.bar);
 }
 
 }  // namespace
@@ -58,10 +106,80 @@ const session::Host WINDOW_HOST = [] {
     h.programStarted = programStarted;
     h.beginFrame = beginFrame;
     h.quitRequested = sdlfront::quitRequested;
-    h.endFrame = endFrame;
     h.gifChanged = sdlfront::setRecording;
     h.beforeShutdown = beforeShutdown;
     return h;
 }();
+
+int runInWindow(session::Session& s) {
+    session::start(s);
+    session::Timeline timeline;
+    session::noteFrame(s, timeline);
+    Viewer viewer;
+    if (!s.config.replayName.empty()) {
+        // The whole recording once, to know its end and its divergence.
+        viewer.on = true;
+        for (const headless::RecordingCheck& c : s.config.checks) {
+            viewer.bar.checks.push_back(c.frame);
+        }
+        viewer.end = session::survey(s, timeline);
+        sdlfront::setViewing(true);
+        showBar(s, viewer);
+    }
+    for (;;) {
+        sdlfront::hostPoll();
+        if (sdlfront::takeRestartRequest()) {
+            // A reboot: a new run, which a viewer no longer plays.
+            session::restart(s);
+            timeline = session::Timeline{};
+            session::noteFrame(s, timeline);
+            if (viewer.on && !viewer.bar.live) {
+                actOn(common::ViewerAction::TakeOver, s, timeline, viewer);
+            }
+        }
+        if (sdlfront::takeRecordingToggle()) {
+            session::toggleGif(s, sdlfront::nextRecordingPath());
+        }
+        // Alt+Left: a second back for each press, the run going on live
+        // from there (a replay's viewer goes back the same way).
+        if (const uint32_t rewinds = sdlfront::takeRewindRequests(); rewinds != 0) {
+            const int64_t to = static_cast<int64_t>(s.frame) - static_cast<int64_t>(rewinds) * session::FRAMES_PER_SECOND;
+            session::seek(s, timeline, static_cast<uint32_t>(std::max<int64_t>(to, 0)));
+        }
+        bool going = true;
+        common::ViewerAction action = common::ViewerAction::None;
+        while (going && sdlfront::takeViewerAction(action)) {
+            going = actOn(action, s, timeline, viewer);
+        }
+        if (!going || (sdlfront::quitRequested() && viewer.play.paused)) {
+            break;
+        }
+        const bool viewing = sdlfront::viewing();
+        const uint32_t frames = viewing ? session::framesThisSlot(viewer.play) : 1;
+        bool ended = false;
+        for (uint32_t i = 0; i < frames; ++i) {
+            // A viewed replay stops at its end, paused, rather than run
+            // into the recording's own Esc.
+            if (viewing && s.frame >= viewer.end) {
+                viewer.play.paused = true;
+                break;
+            }
+            if (!session::step(s)) {
+                ended = true;
+                break;
+            }
+            session::noteFrame(s, timeline);
+        }
+        if (ended) {
+            break;
+        }
+        if (viewer.on) {
+            showBar(s, viewer);
+        }
+        sdlfront::present();
+        sdlfront::waitForNextFrame();
+    }
+    return session::finish(s);
+}
 
 }  // namespace app

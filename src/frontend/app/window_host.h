@@ -1,11 +1,22 @@
-// The window's part of a session: SDL's events and the real clock before
-// each frame, the frame presented and paced after it, the window's keys'
-// requests carried out by the session.
+// The window's part of a session.  The window pumps SDL's events, carries
+// out what its keys ask (restart, the GIF, rewind, a viewer's keys),
+// steps the session as many frames as the display slot wants (one when
+// live; 0 to 8 for a replay viewed at a speed), presents and paces.
+//
+// A replay (the session has a recording's checks) is viewed: the whole
+// recording is run through once, quietly, to know its end, its checks and
+// where it diverges, then it plays with the viewer's keys (common/
+// host_keys.h: Space, '.', ',', Left, Right, Home, End, '[', ']', T, Esc) and
+// the bar under the picture.  T hands the input to the user from that very
+// frame.  A live run goes back a second with each Alt+Left.
 #pragma once
 
 #include "frontend/session/session.h"
 
 namespace app {
+
+// Runs the session in the open window to its end; the exit status.
+int runInWindow(session::Session& s);
 
 extern const session::Host WINDOW_HOST;
 

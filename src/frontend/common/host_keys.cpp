@@ -11,6 +11,15 @@ HostAction hostAction(PcKey key, uint8_t modifiers) {
     return HostAction::None;
 }
 
+const ViewerKeyRow* viewerKey(PcKey key) {
+    for (const ViewerKeyRow& row : VIEWER_KEYS) {
+        if (row.key == key) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
 std::string_view hostActionName(HostAction action) {
     switch (action) {
     case HostAction::None: return "none";
@@ -20,6 +29,7 @@ std::string_view hostActionName(HostAction action) {
     case HostAction::MouseToggle: return "mouseToggle";
     case HostAction::Restart: return "restart";
     case HostAction::Pause: return "pause";
+    case HostAction::Rewind: return "rewind";
     case HostAction::Count: break;
     }
     return "";

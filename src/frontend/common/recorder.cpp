@@ -90,6 +90,8 @@ std::string recordedScript() { return script; }
 
 size_t recordedLength() { return script.size(); }
 
+void restoreRecordedScript(const std::string& text) { script = text; }
+
 void cutRecording(size_t length) {
     if (length < script.size()) {
         script.resize(length);

@@ -27,6 +27,9 @@ bool recording();
 std::string recordedScript();
 size_t recordedLength();
 void cutRecording(size_t length);
+// The script put back as it was (a replay's recording, whose frames ahead
+// record the same whatever the seeks).
+void restoreRecordedScript(const std::string& text);
 // Stops taking input; the script is kept until the next start.
 void recordStop();
 // Stops taking input and writes the script to path (whole, or not at all);

@@ -15,6 +15,12 @@ const std::string& programName();
 // The picture's height in window pixels at scale 1: 200, or 240 with
 // aspect.
 int pictureHeight();
+// The rows a window's layout needs at scale 1: the picture's, and a replay
+// viewer's bar under it.
+constexpr int VIEWER_BAR_ROWS = 14;
+int layoutHeight();
+// present.cpp: the viewer's bar into the rows under the picture at scale s.
+void drawViewerBar(SDL_Surface* surface, int x0, int y0, int s);
 
 // present.cpp: the frame drawn into the window's surface, not yet shown
 // (false when there is no window or surface); the frame drawn and shown

@@ -51,6 +51,9 @@ struct InputState {
     bool recording = false;
     bool restartAsked = false;
     bool recordingToggleAsked = false;
+    uint32_t rewindsAsked = 0;
+    bool viewing = false;  // a replay plays: the viewer's keys, no program input
+    std::vector<common::ViewerAction> viewerActions;
     bool quit = false;
     std::string title;  // as last set on the window
 };
@@ -98,6 +101,7 @@ void hostAct(HostAction action) {
         setPaused(false);
         break;
     case HostAction::Pause: setPaused(!input.paused); break;
+    case HostAction::Rewind: ++input.rewindsAsked; break;
     case HostAction::None:
     case HostAction::Count: break;
     }
@@ -112,8 +116,17 @@ void keyDown(const SDL_KeyboardEvent& e) {
     const common::PcKey key = pcKeyOf(sc);
     const HostAction host = hostKey(key, e.keysym.mod);
     if (host != HostAction::None) {
-        if (firstPress) {
+        if (firstPress || host == HostAction::Rewind) {
             hostAct(host);
+        }
+        input.swallowed[sc] = true;
+        return;
+    }
+    if (input.viewing) {
+        // The replay's keys; the program hears nothing until a take-over.
+        const common::ViewerKeyRow* row = common::viewerKey(key);
+        if (row != nullptr && (firstPress || row->repeats)) {
+            input.viewerActions.push_back(row->action);
         }
         input.swallowed[sc] = true;
         return;
@@ -186,7 +199,7 @@ uint16_t buttonBit(uint8_t button) {
 
 void buttonDown(uint8_t button) {
     const uint16_t bit = buttonBit(button);
-    if (input.paused || mouseReleasedByUser()) {
+    if (input.paused || input.viewing || mouseReleasedByUser()) {
         if (!input.paused) {
             setCaptured(true);  // the click that captures is the host's
         }
@@ -227,7 +240,7 @@ void handle(const SDL_Event& e) {
         keyUp(e.key);
         break;
     case SDL_MOUSEMOTION:
-        if (!input.paused && !mouseReleasedByUser() && (e.motion.xrel != 0 || e.motion.yrel != 0)) {
+        if (!input.paused && !input.viewing && !mouseReleasedByUser() && (e.motion.xrel != 0 || e.motion.yrel != 0)) {
             pc::moveMouse(e.motion.xrel * MICKEYS_PER_PIXEL, e.motion.yrel * MICKEYS_PER_PIXEL);
         }
         break;
@@ -360,6 +373,28 @@ bool takeRestartRequest() {
     const bool asked = input.restartAsked;
     input.restartAsked = false;
     return asked;
+}
+
+uint32_t takeRewindRequests() {
+    const uint32_t asked = input.rewindsAsked;
+    input.rewindsAsked = 0;
+    return asked;
+}
+
+void setViewing(bool on) {
+    input.viewing = on;
+    input.viewerActions.clear();
+}
+
+bool viewing() { return input.viewing; }
+
+bool takeViewerAction(common::ViewerAction& action) {
+    if (input.viewerActions.empty()) {
+        return false;
+    }
+    action = input.viewerActions.front();
+    input.viewerActions.erase(input.viewerActions.begin());
+    return true;
 }
 
 bool takeRecordingToggle() {

@@ -40,7 +40,7 @@ struct Presentation {
 Presentation shown;
 
 int fitScale(int w, int h) {
-    const int s = std::min(w / FRAME_WIDTH, h / detail::pictureHeight());
+    const int s = std::min(w / FRAME_WIDTH, h / detail::layoutHeight());
     return s < 1 ? 1 : s;
 }
 
@@ -126,6 +126,9 @@ bool drawWindow() {
             return false;
         }
         drawFrame32(surface, dst.x, dst.y, dst.w / FRAME_WIDTH, dst.h);
+        if (detail::layoutHeight() != detail::pictureHeight()) {
+            detail::drawViewerBar(surface, dst.x, dst.y + dst.h, dst.w / FRAME_WIDTH);
+        }
         if (SDL_MUSTLOCK(surface)) {
             SDL_UnlockSurface(surface);
         }
@@ -189,7 +192,7 @@ void frameRect(int& x, int& y, int& width, int& height) {
     width = FRAME_WIDTH * s;
     height = detail::pictureHeight() * s;
     x = (w - width) / 2;
-    y = (h - height) / 2;
+    y = (h - detail::layoutHeight() * s) / 2;
 }
 
 bool readBack(std::vector<uint32_t>& pixels, int& width, int& height) {

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/common/host_keys.h"
+
 namespace sdlfront {
 
 struct WindowConfig {
@@ -35,6 +37,8 @@ struct WindowConfig {
     // The program's name: the window's title, its screenshots' and
     // recordings' names (NAME-NNNN.png) and the front of its messages.
     std::string programName = "softbody";
+    // Room under the picture for a replay viewer's bar (showViewerBar).
+    bool viewerBar = false;
 };
 
 // Mickeys the driver counts for one pixel of relative mouse motion.
@@ -97,6 +101,35 @@ bool takeRecordingToggle();
 // The first free softbody-NNNN.gif in the screenshot directory, numbered
 // as the screenshots are (each call moves past the name it gives).
 std::string nextRecordingPath();
+// Alt+Left presses since the last call: each asks the run to go back a
+// second.
+uint32_t takeRewindRequests();
+
+// A replay being viewed: the viewer's keys (common::VIEWER_KEYS) become
+// requests, taken one by one; every other key, the mouse and the buttons
+// are left out.  Off again when the user takes over.
+void setViewing(bool on);
+bool viewing();
+bool takeViewerAction(common::ViewerAction& action);
+
+// What the bar under a viewed replay's picture shows (the window opened
+// with WindowConfig::viewerBar keeps room for it): where the run stands in
+// the recording, its checks, its divergence, the speed.  Drawn by the
+// window around the picture, never into it.
+struct ViewerBar {
+    uint32_t frame = 0;
+    uint32_t end = 0;                 // the recording's last frame
+    std::vector<uint32_t> checks;     // the frames its checks are at
+    bool diverged = false;
+    uint32_t divergedAt = 0;
+    bool paused = false;
+    int speedLog2 = 0;
+    bool live = false;                // taken over: the run is the user's
+};
+void showViewerBar(const ViewerBar& bar);
+// The bar's line of text: "1234/42000  0:17.6  x1/2  PAUSED".
+std::string viewerBarText(const ViewerBar& bar);
+
 // The title says a recording is running.
 void setRecording(bool on);
 

@@ -38,13 +38,14 @@ struct WindowState {
 
 WindowState win;
 
+using detail::layoutHeight;
 using detail::pictureHeight;
 
 // The largest whole scale up to limit at which the picture fits w by h (1
 // at the least).
 uint32_t scaleWithin(int w, int h, uint32_t limit) {
     uint32_t s = limit;
-    while (s > 1 && (FRAME_WIDTH * static_cast<int>(s) > w || pictureHeight() * static_cast<int>(s) > h)) {
+    while (s > 1 && (FRAME_WIDTH * static_cast<int>(s) > w || layoutHeight() * static_cast<int>(s) > h)) {
         --s;
     }
     return s;
@@ -163,12 +164,12 @@ bool open(const WindowConfig& config, std::string& error) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
     win.window = SDL_CreateWindow(config.programName.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  FRAME_WIDTH * static_cast<int>(scale), pictureHeight() * static_cast<int>(scale), flags);
+                                  FRAME_WIDTH * static_cast<int>(scale), layoutHeight() * static_cast<int>(scale), flags);
     if (win.window == nullptr) {
         fail(std::string("window: ") + SDL_GetError(), error);
         return false;
     }
-    SDL_SetWindowMinimumSize(win.window, FRAME_WIDTH, pictureHeight());
+    SDL_SetWindowMinimumSize(win.window, FRAME_WIDTH, layoutHeight());
     if (!config.fullscreen) {
         // The border's size arrives with the window manager's first events.
         SDL_PumpEvents();
@@ -180,7 +181,7 @@ bool open(const WindowConfig& config, std::string& error) {
             const uint32_t bordered = fittingScale(scale, left + right, top + bottom);
             if (bordered < scale) {
                 scale = bordered;
-                SDL_SetWindowSize(win.window, FRAME_WIDTH * static_cast<int>(scale), pictureHeight() * static_cast<int>(scale));
+                SDL_SetWindowSize(win.window, FRAME_WIDTH * static_cast<int>(scale), layoutHeight() * static_cast<int>(scale));
                 SDL_SetWindowPosition(win.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
             }
         }
@@ -194,7 +195,7 @@ bool open(const WindowConfig& config, std::string& error) {
         SDL_Rect display;
         if (SDL_GetDisplayBounds(0, &display) == 0) {
             win.windowed.w = FRAME_WIDTH * static_cast<int>(scale);
-            win.windowed.h = pictureHeight() * static_cast<int>(scale);
+            win.windowed.h = layoutHeight() * static_cast<int>(scale);
             win.windowed.x = display.x + (display.w - win.windowed.w) / 2;
             win.windowed.y = display.y + (display.h - win.windowed.h) / 2;
             placeFullscreenByHand(true);
@@ -235,6 +236,8 @@ SDL_Window* window() { return win.window; }
 const std::string& programName() { return win.config.programName; }
 
 int pictureHeight() { return win.config.aspect ? ASPECT_HEIGHT : FRAME_HEIGHT; }
+
+int layoutHeight() { return pictureHeight() + (win.config.viewerBar ? VIEWER_BAR_ROWS : 0); }
 
 }  // namespace detail
 

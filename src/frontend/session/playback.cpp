@@ -1,6 +1,7 @@
 #include "frontend/session/playback.h"
 
 #include <algorithm>
+#include <string>
 
 #include "frontend/common/recorder.h"
 #include "frontend/headless/script.h"
@@ -56,9 +57,18 @@ void noteFrame(const Session& s, Timeline& t) {
     }
 }
 
+void forgetAfter(Timeline& t, uint32_t frame) {
+    std::erase_if(t.snapshots, [frame](const std::unique_ptr<Snapshot>& p) { return p->frame > frame; });
+    t.furthest = frame;
+    t.recorded.clear();
+}
+
 bool seek(Session& s, Timeline& t, uint32_t frame) {
     const bool live = s.config.replayName.empty();
     const Snapshot* from = snapshotBefore(t, frame);
+    if (!live && common::recording() && common::recordedLength() > t.recorded.size()) {
+        t.recorded = common::recordedScript();
+    }
     if (frame < s.frame || (from != nullptr && from->frame > s.frame)) {
         if (from == nullptr) {
             return false;
@@ -71,7 +81,11 @@ bool seek(Session& s, Timeline& t, uint32_t frame) {
             restoreSnapshot(s, *from);
             s.nextEvent = next;
         } else {
+            const bool ahead = from->frame > s.frame;
             restoreSnapshot(s, *from);
+            if (ahead && common::recording()) {
+                common::restoreRecordedScript(t.recorded.substr(0, from->recordedLength));
+            }
         }
     } else if (live) {
         inputFromRecording(s, frame, s.frame);
@@ -88,8 +102,7 @@ bool seek(Session& s, Timeline& t, uint32_t frame) {
     s.quiet = false;
     if (live) {
         // A new branch: what the timeline knew past this frame is gone.
-        std::erase_if(t.snapshots, [frame](const std::unique_ptr<Snapshot>& p) { return p->frame > frame; });
-        t.furthest = s.frame;
+        forgetAfter(t, s.frame);
     }
     return reached;
 }

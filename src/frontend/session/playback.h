@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "frontend/session/session.h"
@@ -28,7 +29,14 @@ struct Timeline {
     std::vector<std::unique_ptr<Snapshot>> snapshots;  // by frame, rising
     uint32_t spacing = FIRST_SNAPSHOT_SPACING;
     uint32_t furthest = 0;  // the furthest frame the session has reached
+    // A replay's recording as far as it has been made: a seek back cuts
+    // the session's, a seek ahead past a snapshot puts its part back.
+    std::string recorded;
 };
+
+// What the timeline knew past `frame` is no longer the run's (a live run
+// went back, a replay was taken over).
+void forgetAfter(Timeline& t, uint32_t frame);
 
 // After each frame the session runs: a snapshot when the frame is due one.
 void noteFrame(const Session& s, Timeline& t);
