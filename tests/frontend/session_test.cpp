@@ -310,6 +310,29 @@ TEST_F(SessionTest, ARecordingOfATakenOverReplayPlaysBackWithEveryCheckEqual) {
     EXPECT_EQ(s.checksEqual, 8u);
 }
 
+// However long the run, the timeline holds at most MAX_SNAPSHOTS
+// snapshots, evenly spaced, the spacing doubled as often as needed: a
+// million frames cost no more memory than a few thousand.
+TEST_F(SessionTest, ATimelineOfAMillionFramesKeepsItsBound) {
+    session::Session s;
+    std::string error;
+    ASSERT_TRUE(session::open(s, configFrom("", 0), session::HEADLESS_HOST, error)) << error;
+    StdoutCapture quiet;
+    session::start(s);
+    session::Timeline t;
+    for (uint32_t f = 0; f <= 1000000; ++f) {
+        s.frame = f;
+        session::noteFrame(s, t);
+        ASSERT_LE(t.snapshots.size(), session::MAX_SNAPSHOTS) << "at frame " << f;
+    }
+    EXPECT_EQ(t.spacing, session::FIRST_SNAPSHOT_SPACING * 128u);  // 140 to 17920: seven doublings
+    for (size_t i = 0; i < t.snapshots.size(); ++i) {
+        EXPECT_EQ(t.snapshots[i]->frame, i * t.spacing);
+    }
+    s.frame = 0;
+    session::finish(s);
+}
+
 TEST(Playback, FramesPerDisplaySlotFollowTheSpeed) {
     const struct {
         int speedLog2;
