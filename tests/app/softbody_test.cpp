@@ -853,6 +853,32 @@ INSTANTIATE_TEST_SUITE_P(Signals, SoftbodySignals,
                                            SignalCase{"Quit", SIGQUIT, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Ctrl+C during a replay ends it as during any run: the statistics, the
+// GIF whole, no temporary file; the replay says it was stopped, not that it
+// played to its end.
+TEST(Softbody, AReplayStoppedByCtrlCSaysSoAndLeavesNoHalfFile) {
+    const std::string dir = scratchDir();
+    writeWholeFileOrFail(dir + "/long.rec", "softbody-recording 1\nstart-ticks 3\n5 mouse 60 0\nend 4000000000\n");
+    const Started s = startSoftbody(dir, {"--headless", "--replay", "long.rec", "--gif", "run.gif"});
+    ASSERT_GT(s.pid, 0);
+    const ReapedAtExit reaped{s.pid};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (temporariesIn(dir) == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(temporariesIn(dir), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::kill(s.pid, SIGINT);
+    const int raw = waitForChild(s.pid, 30);
+    ASSERT_NE(raw, -1) << "the run did not end";
+    const ChildRun r = finishedRun(dir, raw);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Shutting Down..."), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("long.rec: stopped after "), std::string::npos) << r.err;
+    EXPECT_EQ(temporariesIn(dir), 0);
+    EXPECT_GT(gifTiming(dir + "/run.gif").images, 0);
+}
+
 // --- two runs onto one name -----------------------------------------------------
 
 TEST(Softbody, TwoRunsOntoOneGifLeaveOneWholeRecording) {

@@ -318,8 +318,13 @@ int finish(Session& s) {
     }
     std::fflush(stdout);
     if (!s.config.replayName.empty() && !s.diverged) {
-        std::fprintf(stderr, "%s: %u frames, %u checks, all equal\n", s.config.replayName.c_str(), s.frame,
-                     s.checksEqual);
+        if (s.stopping) {
+            std::fprintf(stderr, "%s: stopped after %u frames, %u checks so far, all equal\n",
+                         s.config.replayName.c_str(), s.frame, s.checksEqual);
+        } else {
+            std::fprintf(stderr, "%s: %u frames, %u checks, all equal\n", s.config.replayName.c_str(), s.frame,
+                         s.checksEqual);
+        }
     }
     return s.writeFailed || s.diverged ? 1 : 0;
 }
