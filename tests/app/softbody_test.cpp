@@ -19,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "frontend/app/data_dir.h"
 #include "support/child_process.h"
 #include "support/machine.h"
 #include "support/temporaries.h"
@@ -281,6 +282,136 @@ TEST(Softbody, PathsAreTakenFromTheStartingDirectory) {
     EXPECT_TRUE(fs::exists(dir + "/shots/one.png"));
 }
 
+// A folder holding the demo's files, copied from the source tree, less
+// the ones named in `without`.
+std::string dataCopy(const std::string& dir, std::initializer_list<std::string> without = {}) {
+    fs::create_directories(dir);
+    for (const char* name : DEMO_FILES) {
+        if (std::find(without.begin(), without.end(), name) == without.end()) {
+            fs::copy_file(std::string(SOFTBODY_DATA_DIR) + "/" + name, dir + "/" + name);
+        }
+    }
+    return dir;
+}
+
+struct WhereCase {
+    const char* name;
+    std::vector<std::string> args;  // after --where
+    std::vector<std::string> env;   // besides -u SOFTBODY_DATA
+    // Makes the scratch folder's contents; returns the folder to print
+    // ("" for a refusal).
+    std::string (*setUp)(const std::string& dir);
+    const char* fault;  // a refusal's line holds this
+};
+
+void PrintTo(const WhereCase& c, std::ostream* os) { *os << c.name; }
+
+class SoftbodyWhere : public ::testing::TestWithParam<WhereCase> {};
+
+// --where prints the folder the run would read and runs nothing: the other
+// options are still checked, no file is written, nothing else is printed.
+TEST_P(SoftbodyWhere, PrintsTheDataFolderOrRefuses) {
+    const WhereCase& c = GetParam();
+    const std::string dir = fs::canonical(scratchDir()).string();
+    const std::string want = c.setUp(dir);
+    std::vector<std::string> args{"--where", "--headless", "--dump", "5:d.txt"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::vector<std::string> env{"-u", "SOFTBODY_DATA"};
+    for (const std::string& e : c.env) {
+        env.push_back(e == "SOFTBODY_DATA=sub" ? "SOFTBODY_DATA=" + dir + "/sub" : e);
+    }
+    const ChildRun r = runSoftbody(dir, args, env);
+    if (!want.empty()) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, want + "\n");
+        EXPECT_EQ(r.err, "");
+    } else {
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_NE(r.err.find(c.fault), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir + "/d.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SoftbodyWhere,
+    ::testing::Values(
+        WhereCase{"CurrentFolderHoldingTheFiles", {}, {},
+                  [](const std::string& dir) { return dataCopy(dir); }, nullptr},
+        WhereCase{"SourceTreeForACurrentFolderWithout", {}, {},
+                  [](const std::string& dir) {
+                      dataCopy(dir, {"da.PAL"});
+                      return std::string(SOFTBODY_DATA_DIR);
+                  },
+                  nullptr},
+        WhereCase{"DataRelativeToTheStart", {"--data", "sub"}, {},
+                  [](const std::string& dir) {
+                      dataCopy(dir);
+                      return dataCopy(dir + "/sub");
+                  },
+                  nullptr},
+        WhereCase{"TheEnvironmentBeforeTheCurrentFolder", {}, {"SOFTBODY_DATA=sub"},
+                  [](const std::string& dir) {
+                      dataCopy(dir);
+                      return dataCopy(dir + "/sub");
+                  },
+                  nullptr},
+        WhereCase{"DataLackingFiles", {"--data", "sub"}, {},
+                  [](const std::string& dir) {
+                      dataCopy(dir + "/sub", {"world.dat", "da.PAL"});
+                      return std::string();
+                  },
+                  "sub lacks the demo's world.dat, da.PAL"},
+        WhereCase{"DataNotThere", {"--data", "sub"}, {},
+                  [](const std::string&) { return std::string(); }, "/sub"},
+        WhereCase{"EnvironmentLackingFiles", {}, {"SOFTBODY_DATA=sub"},
+                  [](const std::string& dir) {
+                      dataCopy(dir);
+                      dataCopy(dir + "/sub", {"cubeh.ent"});
+                      return std::string();
+                  },
+                  "sub lacks the demo's cubeh.ent"}),
+    [](const ::testing::TestParamInfo<WhereCase>& info) { return std::string(info.param.name); });
+
+// Out of its build tree (a copy in a folder of its own) the program looks
+// beside itself, in share/softbody; with no place holding the files,
+// --where names every place it looked in.
+TEST(Softbody, WhereOutsideTheBuildTreeNamesThePlacesLookedIn) {
+    const std::string dir = fs::canonical(scratchDir()).string();
+    fs::create_directories(dir + "/bin");
+    fs::copy_file(SOFTBODY_EXE, dir + "/bin/softbody");
+    fs::permissions(dir + "/bin/softbody", fs::perms::owner_all);
+    fs::create_directories(dir + "/start");
+    const auto where = [&]() {
+        ChildRun r;
+        const std::string command = "cd '" + dir + "/start' && env -u SOFTBODY_DATA '" + dir +
+                                    "/bin/softbody' --where >'" + dir + "/out' 2>'" + dir + "/err'";
+        const int raw = std::system(command.c_str());
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = readWholeFile(dir + "/out");
+        r.err = readWholeFile(dir + "/err");
+        return r;
+    };
+    const std::string beside = dataCopy(dir + "/share/softbody");
+    ChildRun r = where();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, beside + "\n");
+    fs::remove_all(beside);
+    r = where();
+    if (app::holdsDemoFiles(SOFTBODY_INSTALL_DATA_DIR)) {
+        EXPECT_EQ(r.out, std::string(SOFTBODY_INSTALL_DATA_DIR) + "\n") << "installed on this machine";
+        return;
+    }
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    for (const std::string& place : {dir + "/start", beside, std::string(SOFTBODY_INSTALL_DATA_DIR)}) {
+        EXPECT_NE(r.err.find(place), std::string::npos) << place << ": " << r.err;
+    }
+    EXPECT_EQ(r.err.find(SOFTBODY_DATA_DIR), std::string::npos) << "the source tree is for a program in its build tree";
+}
+
 TEST(Softbody, ScreenshotShowsTheWireframeInTheSpringColour) {
     const std::string dir = scratchDir();
     ASSERT_EQ(runSoftbody(dir, {"--headless", "--frames", "40", "--screenshot", "39:shot.png"}).status, 0);
@@ -353,6 +484,17 @@ TEST(Softbody, RecordedSessionsReplayBitForBit) {
                                                      "rec.txt", "--dump", "149:c149.txt"});
             ASSERT_EQ(other.status, 0) << other.err;
             EXPECT_FALSE(readWholeFile(dir + "/c149.txt") == readWholeFile(dir + "/a149.txt"));
+            // ... and says that it is another run; a replay refuses it.
+            EXPECT_NE(other.err.find("rec.txt was recorded from tick 777; from tick 778 (--start-ticks) it gives "
+                                     "another run\n"),
+                      std::string::npos)
+                << other.err;
+            const ChildRun refused = runSoftbody(dir, {"--headless", "--start-ticks", "778", "--replay", "rec.txt"});
+            EXPECT_EQ(refused.status, 2);
+            EXPECT_NE(refused.err.find("rec.txt was recorded from tick 777; --start-ticks 778 would make another run"),
+                      std::string::npos)
+                << refused.err;
+            EXPECT_EQ(refused.out, "");
         }
     }
 }

@@ -333,6 +333,61 @@ TEST_F(SessionTest, ATimelineOfAMillionFramesKeepsItsBound) {
     session::finish(s);
 }
 
+// A restart ends the recording of the boot before it, written whole, and
+// records the new start into a numbered name beside it: each plays back
+// with every check equal.
+TEST_F(SessionTest, ARestartEndsOneRecordingAndStartsTheNextBesideIt) {
+    const std::string dir = std::string(SOFTBODY_BINARY_DIR) + "/test-scratch/restart-recordings";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    InputStream in{8};
+    session::Config config = configFrom("", 600);
+    config.recordPath = dir + "/run.rec";
+    {
+        session::Session s;
+        std::string error;
+        ASSERT_TRUE(session::open(s, config, session::HEADLESS_HOST, error)) << error;
+        StdoutCapture quiet;
+        session::start(s);
+        for (uint32_t boot = 0; boot < 2; ++boot) {
+            while (s.frame < 100 + 50 * boot) {
+                in.disturb();
+                ASSERT_TRUE(session::step(s));
+            }
+            if (boot == 0) {
+                session::restart(s);
+            }
+        }
+        headless::pressKey(KEY_ESC);
+        EXPECT_FALSE(session::step(s));
+        EXPECT_EQ(session::finish(s), 0);
+    }
+    const struct {
+        const char* name;
+        uint32_t end;
+    } made[] = {{"run.rec", 100}, {"run-0001.rec", 150}};
+    for (const auto& m : made) {
+        session::Config again;
+        headless::RecordingInfo info;
+        std::string error;
+        ASSERT_TRUE(headless::loadScript(dir + "/" + m.name, again.events, error, &info)) << error;
+        EXPECT_EQ(info.end, m.end) << m.name;
+        again.startTicksKnown = true;
+        again.startTicks = static_cast<uint32_t>(info.startTicks);
+        again.replayName = m.name;
+        again.checks = info.checks;
+        again.escAfterGiven = true;
+        again.escAfter = info.end;
+        session::Session s;
+        ASSERT_TRUE(session::open(s, again, session::HEADLESS_HOST, error)) << error;
+        StdoutCapture quiet;
+        EXPECT_EQ(session::run(s), 0) << m.name;
+        EXPECT_FALSE(s.diverged) << m.name;
+        EXPECT_EQ(s.checksEqual, info.checks.size()) << m.name;
+        EXPECT_EQ(s.frame, m.end);
+    }
+}
+
 TEST(Playback, FramesPerDisplaySlotFollowTheSpeed) {
     const struct {
         int speedLog2;

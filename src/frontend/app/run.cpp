@@ -127,7 +127,21 @@ bool prepare(const AppOptions& o, session::Config& config) {
     }
     config.inputName = script;
     const int64_t scriptTicks = recording.startTicks;
-    // The command line's --start-ticks wins over a recording's own.
+    // The command line's --start-ticks wins over a recording's own; but a
+    // recording started at another tick is another run, which a replay
+    // cannot verify, and an --input run is told so.
+    if (o.startTicksGiven && scriptTicks >= 0 && static_cast<uint64_t>(scriptTicks) != o.startTicks) {
+        if (!o.replayPath.empty()) {
+            std::fprintf(stderr,
+                         "softbody: %s was recorded from tick %lld; --start-ticks %u would make another run, which "
+                         "its checks cannot verify (leave --start-ticks out)\n",
+                         script.c_str(), static_cast<long long>(scriptTicks), o.startTicks);
+            return false;
+        }
+        std::fprintf(stderr,
+                     "softbody: %s was recorded from tick %lld; from tick %u (--start-ticks) it gives another run\n",
+                     script.c_str(), static_cast<long long>(scriptTicks), o.startTicks);
+    }
     config.startTicksKnown = o.startTicksGiven || scriptTicks >= 0;
     config.startTicks = o.startTicksGiven ? o.startTicks : scriptTicks >= 0 ? static_cast<uint32_t>(scriptTicks) : 0;
     config.fps = o.fps;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "driver/camera.h"
 #include "driver/demo.h"
 #include "frontend/common/finish.h"
 #include "frontend/common/gif_recorder.h"
+#include "frontend/common/output_names.h"
 #include "frontend/common/recorder.h"
 #include "frontend/common/screenshot.h"
 #include "frontend/common/state_dump.h"
@@ -105,6 +107,17 @@ void startRecording(const Session& s) {
 void recordCheck(const Session& s) {
     if (common::recording()) {
         common::recordLine("check " + std::to_string(s.frame) + " " + headless::hashText(stateHash()));
+    }
+}
+
+// The recording's last lines: the state it ended in (unless the last check
+// holds it already) and its end.
+void recordTheEnd(const Session& s) {
+    if (common::recording()) {
+        if (s.frame % CHECK_EVERY_FRAMES != 0 || s.frame == 0) {
+            recordCheck(s);
+        }
+        common::recordLine("end " + std::to_string(s.frame));
     }
 }
 
@@ -295,12 +308,7 @@ int finish(Session& s) {
     if (!s.diverged) {
         verifyChecks(s);
     }
-    if (common::recording()) {
-        if (s.frame % CHECK_EVERY_FRAMES != 0 || s.frame == 0) {
-            recordCheck(s);
-        }
-        common::recordLine("end " + std::to_string(s.frame));
-    }
+    recordTheEnd(s);
     demoShutdown();
     active = nullptr;
     common::setFinisher(nullptr);
@@ -338,6 +346,23 @@ int run(Session& s) {
 
 void restart(Session& s) {
     endGif(s);
+    // A recording holds one boot: this one's is written whole, ending here,
+    // and the next goes beside it under a numbered name.
+    if (!s.config.recordPath.empty() && common::recording()) {
+        recordTheEnd(s);
+        const std::string ended = s.config.recordPath;
+        finishRecording(s);
+        const std::filesystem::path path(ended);
+        const std::string stem = (path.parent_path() / path.stem()).string();
+        const std::string ext = path.has_extension() ? path.extension().string().substr(1) : "rec";
+        s.config.recordPath = common::takeNumberedName(s.recordings, stem, ext,
+                                                       [](const std::string& name) {
+                                                           std::error_code ec;
+                                                           return std::filesystem::exists(name, ec);
+                                                       });
+        say(s, ended + ": the recording ends at the restart, after " + std::to_string(s.frame) +
+                   " frames; the new start is recorded into " + s.config.recordPath);
+    }
     // A reboot is no longer the recording being replayed: its checks stop.
     s.nextCheck = s.config.checks.size();
     s.config.replayName.clear();

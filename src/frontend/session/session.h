@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "driver/snapshot.h"
+#include "frontend/common/output_names.h"
 #include "frontend/headless/script.h"
 #include "platform/devices.h"
 
@@ -129,6 +130,7 @@ struct Session {
     bool writeFailed = false; // a file asked for could not be written
     size_t nextCheck = 0;     // the first of config.checks not yet verified
     uint32_t checksEqual = 0;
+    common::OutputNumbers recordings;  // the numbered names of the recordings after restarts
     bool diverged = false;    // a check found another state
     uint32_t divergedAt = 0;  // the frame of the first such check
     // Frames stepped to reach another frame (a seek): the virtual clock to
