@@ -7,10 +7,11 @@
 #   bash scripts/build-web.sh [OUT]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=$(bash scripts/jobs.sh)
 out=${1:-build-web}
 bash scripts/ensure-packages.sh scripts/packages-web.txt
 cmake --preset wasm -B "$out" >/dev/null
-cmake --build "$out" -j"$(nproc)"
+cmake --build "$out" -j"$jobs"
 
 site=$out/site
 rm -rf "$site"

@@ -7,11 +7,12 @@
 # 128-bit format, so this is the software Extended meeting the x87.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=$(bash scripts/jobs.sh)
 bash scripts/ensure-packages.sh scripts/packages.txt scripts/packages-cross.txt
 cmake --preset default >/dev/null
-cmake --build --preset default -j"$(nproc)" --target softbody
+cmake --build --preset default -j"$jobs" --target softbody
 cmake --preset aarch64 >/dev/null
-cmake --build --preset aarch64 -j"$(nproc)" --target softbody
+cmake --build --preset aarch64 -j"$jobs" --target softbody
 file build-aarch64/softbody | grep -q 'ARM aarch64' || { echo "cross-check: build-aarch64/softbody is not an aarch64 program"; exit 1; }
 qemu-aarch64-static build-aarch64/softbody --version
 work=$(mktemp -d)

@@ -14,6 +14,7 @@
 # and fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=$(bash scripts/jobs.sh)
 
 fail() { echo "fuzz.sh: $*" >&2; exit 1; }
 
@@ -82,7 +83,7 @@ done
 bash scripts/ensure-packages.sh scripts/packages.txt scripts/packages-fuzz.txt
 cmake --preset "$preset" >/dev/null
 # shellcheck disable=SC2086  # one argument a target
-cmake --build --preset "$preset" -j"$(nproc)" --target $targets
+cmake --build --preset "$preset" -j"$jobs" --target $targets
 mkdir -p "$out/findings"
 
 status=0

@@ -8,9 +8,10 @@
 # always of the sources as they are now.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=$(bash scripts/jobs.sh)
 bash scripts/ensure-packages.sh scripts/packages.txt scripts/packages-checks.txt
 [ -f build/CMakeCache.txt ] || cmake --preset default >/dev/null
-cmake --build --preset default -j"$(nproc)" --target softbody
+cmake --build --preset default -j"$jobs" --target softbody
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 status=0

@@ -6,6 +6,7 @@
 # pages, desktop entry and icons are checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=$(bash scripts/jobs.sh)
 bash scripts/ensure-packages.sh scripts/packages.txt scripts/packages-ci.txt
 
 fail() { echo "package-check: $*"; exit 1; }
@@ -15,7 +16,7 @@ cmake --preset release >/dev/null
 # install first builds every target (its preinstall step), one job at a
 # time: build them all here in parallel, so that step finds nothing to do.
 # softbody, bmaptool and the gzipped manual pages are what the package needs.
-cmake --build --preset release -j"$(nproc)"
+cmake --build --preset release -j"$jobs"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-release/CMakeCache.txt)
 [ -n "$version" ] || fail "no project version in build-release/CMakeCache.txt"

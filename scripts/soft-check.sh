@@ -6,12 +6,13 @@
 # native build's byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=$(bash scripts/jobs.sh)
 bash scripts/ensure-packages.sh scripts/packages.txt
 cmake --preset default >/dev/null
-cmake --build --preset default -j"$(nproc)" --target softbody
+cmake --build --preset default -j"$jobs" --target softbody
 cmake --preset soft-extended >/dev/null
-cmake --build --preset soft-extended -j"$(nproc)" --target softbody test_app test_util
-ctest --preset soft-extended -R 'Pinned|SoftExtended|Recordings' -j"$(nproc)"
+cmake --build --preset soft-extended -j"$jobs" --target softbody test_app test_util
+ctest --preset soft-extended -R 'Pinned|SoftExtended|Recordings' -j"$jobs"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 bash scripts/compare-runs.sh 20000 "0 1 999 4999 9999 14999 19999" "$work" \

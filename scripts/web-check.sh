@@ -7,6 +7,7 @@
 # in the page.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=$(bash scripts/jobs.sh)
 bash scripts/ensure-packages.sh scripts/packages.txt scripts/packages-web.txt
 command -v npm >/dev/null || {
   echo "web-check: npm is missing (Debian: sudo apt-get install npm)"
@@ -14,7 +15,7 @@ command -v npm >/dev/null || {
 }
 
 cmake --preset default >/dev/null
-cmake --build --preset default -j"$(nproc)" --target softbody
+cmake --build --preset default -j"$jobs" --target softbody
 bash scripts/build-web.sh build-web
 
 module=build-web/site/softbody-web.wasm

@@ -37,6 +37,7 @@
 set -euo pipefail
 export LC_ALL=C
 cd "$(dirname "$0")/.."
+jobs=$(bash scripts/jobs.sh)
 measure=0
 [ "${1:-}" = "--measure" ] && measure=1
 
@@ -48,7 +49,7 @@ if [ -z "$build" ]; then
   cmake --preset default >/dev/null
   build=build
 fi
-cmake --build "$build" -j"$(nproc)" --target softbody >/dev/null
+cmake --build "$build" -j"$jobs" --target softbody >/dev/null
 build=$(cd "$build" && pwd)
 softbody=$build/softbody
 out=$build/xvfb-check

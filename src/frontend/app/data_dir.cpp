@@ -65,6 +65,17 @@ bool holdsDemoFiles(const std::string& dir) {
     return true;
 }
 
+std::string dataDirFault(const std::string& dir) {
+    std::error_code ec;
+    std::string missing;
+    for (const char* name : DEMO_FILES) {
+        if (!fs::is_regular_file(fs::path(dir) / name, ec)) {
+            missing += (missing.empty() ? "" : ", ") + std::string(name);
+        }
+    }
+    return missing.empty() ? std::string() : "softbody: " + dir + " lacks the demo's " + missing;
+}
+
 std::string findDataDir(const DataPlaces& places, std::string& message) {
     if (!places.environment.empty()) {
         return places.environment;

@@ -25,6 +25,10 @@ DataPlaces dataPlacesOf(const char* argv0, const std::string& currentDir, const 
 // True when dir holds every file the program reads at start-up.
 bool holdsDemoFiles(const std::string& dir);
 
+// The demo's files dir lacks, as one line for --where ("softbody: DIR
+// lacks the demo's world.dat, da.PAL"); "" when it holds every one.
+std::string dataDirFault(const std::string& dir);
+
 // The first place that serves, absolute; "" when none does, with message
 // one line naming the places looked in.
 std::string findDataDir(const DataPlaces& places, std::string& message);

@@ -1,4 +1,5 @@
-// softbody: parses the front end's options, then runs the program.
+// softbody: parses the front end's options, finds the data folder, then runs
+// the program (or, with --where, names the folder).
 #include <cstdio>
 #include <string>
 
@@ -35,6 +36,15 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", message.c_str());
             return 2;
         }
+    }
+    if (options.where) {
+        const std::string fault = app::dataDirFault(options.dataDir);
+        if (!fault.empty()) {
+            std::fprintf(stderr, "%s\n", fault.c_str());
+            return 2;
+        }
+        std::printf("%s\n", options.dataDir.c_str());
+        return 0;
     }
     return app::runDemo(options);
 }

@@ -92,6 +92,10 @@ constexpr OptionSpec OPTIONS[] = {
          r.o.dataGiven = true;
          return r.path(v, "a directory", r.o.dataDir);
      }},
+    {"--where", nullptr, nullptr, Scope::Both, false,
+     "print the folder the demo's files would be read from and exit\n"
+     "(status 2 when it lacks one of them, or no place holds them)",
+     [](R& r, V) { return R::flag(r.o.where); }},
     {"--headless", nullptr, nullptr, Scope::Both, false, "no window: run on a virtual clock (for tests and recordings)",
      [](R& r, V) { return R::flag(r.o.headless); }},
     {"--frames", nullptr, "N", Scope::Both, false, "press Esc after the N-th frame (headless default: 700)",

@@ -19,6 +19,7 @@ struct AppOptions {
     std::string startDir;         // where softbody was started
     std::string dataDir;          // absolute; the run changes into it
     bool dataGiven = false;       // --data named it (otherwise it is searched for)
+    bool where = false;           // --where: print dataDir and exit instead of running
     bool headless = false;
     bool framesGiven = false;
     uint32_t frames = 0;          // Esc goes down after this many frames
