@@ -417,11 +417,26 @@ void takeOver(Session& s) {
 }
 
 void queueEvents(Session& s, const std::vector<headless::InputEvent>& events) {
+    if (events.empty()) {
+        return;
+    }
+    const auto byFrame = [](const headless::InputEvent& a, const headless::InputEvent& b) {
+        return a.frame < b.frame;
+    };
     std::vector<headless::InputEvent>& queue = s.config.events;
+    const size_t queued = queue.size();
     queue.insert(queue.end(), events.begin(), events.end());
-    // A stable sort keeps the order of the events of one frame.
-    std::stable_sort(queue.begin() + static_cast<std::ptrdiff_t>(s.nextEvent), queue.end(),
-                     [](const headless::InputEvent& a, const headless::InputEvent& b) { return a.frame < b.frame; });
+    const auto added = queue.begin() + static_cast<std::ptrdiff_t>(queued);
+    // The new events by frame (a script's come so already), then merged
+    // into the undelivered ones, which are in that order too.  Both are
+    // stable: the events of one frame keep their order, after those queued
+    // before.  Of the undelivered events only those of frames after the
+    // first new one move; input that comes in frame order moves none.
+    if (!std::is_sorted(added, queue.end(), byFrame)) {
+        std::stable_sort(added, queue.end(), byFrame);
+    }
+    const auto undelivered = queue.begin() + static_cast<std::ptrdiff_t>(s.nextEvent);
+    std::inplace_merge(std::upper_bound(undelivered, added, *added, byFrame), added, queue.end(), byFrame);
 }
 
 }  // namespace session
