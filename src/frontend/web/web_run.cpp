@@ -1,11 +1,17 @@
 #include "frontend/web/web_run.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
+#include "frontend/common/finish.h"
+#include "frontend/common/frame_rgb.h"
 #include "frontend/headless/headless_host.h"
-#include "frontend/headless/script.h"
+#include "frontend/headless/recording.h"
 #include "frontend/session/session.h"
+#include "frontend/session/state_hash.h"
+#include "input/scan_codes.h"
 #include "platform/devices.h"
 
 namespace webfront {
@@ -44,29 +50,70 @@ bool running() { return run.running; }
 
 uint32_t framesRun() { return run.frame; }
 
-long queueScript(const std::string& text, std::string& error) {
-    if (text.size() > headless::SCRIPT_MAX_BYTES) {
-        error = "input: too large (" + std::to_string(text.size()) + " bytes, at most " +
-                std::to_string(headless::SCRIPT_MAX_BYTES) + ")";
-        return -1;
-    }
-    // A recording's first line names the tick its run started at: it
-    // replays as recorded only in a run that started there too.
+long queueScript(std::string_view text, std::string& error) {
     std::vector<headless::InputEvent> read;
     headless::RecordingInfo recording;
-    if (!headless::parseScript(text, "input", read, error, &recording)) {
-        return -1;
-    }
-    const int64_t recordedTicks = recording.startTicks;
-    if (recordedTicks >= 0 && static_cast<uint64_t>(recordedTicks) != pc::clock.startTicks) {
-        error = "input: the recording starts at tick " + std::to_string(recordedTicks) + ", this run at tick " +
-                std::to_string(pc::clock.startTicks) + " (load the page with ?start-ticks=" +
-                std::to_string(recordedTicks) + ")";
+    if (!readScript(text, "input", read, recording, error)) {
         return -1;
     }
     session::queueEvents(run, read);
     return static_cast<long>(read.size());
 }
+
+long replayRecording(std::string_view text, std::string& error) {
+    if (!run.running) {
+        error = "replay: the run has ended (restart first)";
+        return -1;
+    }
+    if (replaying) {
+        error = "replay: a recording is being replayed already (restart first)";
+        return -1;
+    }
+    if (run.frame > 0) {
+        error = "replay: " + std::to_string(run.frame) + (run.frame == 1 ? " frame has" : " frames have") +
+                " run: a recording replays from the start (restart first)";
+        return -1;
+    }
+    std::vector<headless::InputEvent> read;
+    headless::RecordingInfo recording;
+    if (!readScript(text, "replay", read, recording, error) || !sameDataAsRecorded(recording, error)) {
+        return -1;
+    }
+    session::queueEvents(run, read);
+    run.config.replayName = "replay";
+    run.config.checks = recording.checks;
+    // The run ends where the recording's did, as `--replay` ends it.
+    if (recording.ended) {
+        run.config.escAfterGiven = true;
+        run.config.escAfter = recording.end;
+        if (recording.end == 0) {
+            headless::pressKey(KEY_ESC);
+        }
+    }
+    replaying = true;
+    return static_cast<long>(recording.checks.size());
+}
+
+Verdict verdict() {
+    Verdict v;
+    v.replaying = replaying;
+    v.checks = static_cast<uint32_t>(run.config.checks.size());
+    v.equal = run.checksEqual;
+    v.diverged = run.diverged;
+    if (run.diverged) {
+        v.frame = run.divergedAt;
+        for (const headless::RecordingCheck& c : run.config.checks) {
+            if (c.frame == run.divergedAt) {
+                v.recorded = c.hash;
+                break;
+            }
+        }
+        v.thisRun = divergedHash;
+    }
+    return v;
+}
+
+int endStatus() { return status; }
 
 void keyByte(uint8_t byte) { headless::sendByte(byte); }
 
@@ -74,22 +121,23 @@ void mouseMotion(int dx, int dy) { headless::moveMouse(dx, dy); }
 
 void mouseButtons(uint16_t mask) { headless::setButtons(mask); }
 
-void renderRgba(uint8_t* out) {
-    uint8_t palette[256][4];
-    for (int i = 0; i < 256; ++i) {
-        pc::dacRgb8(i, palette[i]);
-        palette[i][3] = 255;
-    }
-    const uint8_t mask = pc::vga.pixelMask;
-    for (int i = 0; i < pc::FRAME_BYTES; ++i) {
-        const uint8_t* c = palette[pc::vga.frame[i] & mask];
-        out[i * 4 + 0] = c[0];
-        out[i * 4 + 1] = c[1];
-        out[i * 4 + 2] = c[2];
-        out[i * 4 + 3] = c[3];
-    }
-}
+void renderRgba(uint8_t* out) { common::frameRgba(out); }
 
 void noteExit() { run.running = false; }
+
+void outOfMemory() {
+    static bool ending = false;
+    std::free(reserve);
+    reserve = nullptr;
+    if (ending) {
+        // The end itself found no memory: the message is out already.
+        std::_Exit(1);
+    }
+    ending = true;
+    std::fflush(stdout);
+    std::fputs("softbody: out of memory\n", stderr);
+    noteExit();
+    common::finishAndExit(1);
+}
 
 }  // namespace webfront
