@@ -4,7 +4,8 @@
 # A quoted include names a header by its folder ("sim/entity.h"); it may
 # name the file's own folder or one the file's folder may use.  The program's
 # folders include no host header: an angle-bracket include there must be a
-# standard C++ header (<cstdint>, <string>: no extension, no folder).
+# standard C++ header (<cstdint>, <string>: no extension, no folder) or one
+# of the folder's own SOFTKIT_HOST_HEADERS_<folder>.
 # Every fault is printed, file and line; any fault fails the check.
 cmake_minimum_required(VERSION 3.20)
 if(NOT SRC_DIR)
@@ -57,7 +58,7 @@ foreach(relative IN LISTS sources)
     set(header "${CMAKE_MATCH_2}")
     math(EXPR checked "${checked} + 1")
     if(kind STREQUAL "<")
-      if(program AND (header MATCHES "[./]"))
+      if(program AND (header MATCHES "[./]") AND NOT header IN_LIST SOFTKIT_HOST_HEADERS_${from})
         message("src/${relative}:${number}: <${header}>: ${from} includes no host header")
         math(EXPR faults "${faults} + 1")
       endif()

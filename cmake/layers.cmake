@@ -14,6 +14,12 @@
 #   driver     the demo's entry routine, the camera, the fatal exits
 #   frontend/* the hosts that drive the program
 set(SOFTKIT_PROGRAM_FOLDERS platform util input sim display palette sprites driver)
+# The host headers a program folder may include, by folder: sim's number
+# reader rounds with fast_float (header-only, the same in every build);
+# util's file writer and reader open a FIFO without waiting for it and tell
+# a link's owner, which standard C++ cannot.
+set(SOFTKIT_HOST_HEADERS_sim fast_float/fast_float.h)
+set(SOFTKIT_HOST_HEADERS_util fcntl.h sys/stat.h unistd.h)
 # The toolkit: every program folder but the demo's own driver.
 set(SOFTKIT_TOOLKIT_FOLDERS platform util input sim display palette sprites)
 

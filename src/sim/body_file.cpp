@@ -10,6 +10,7 @@
 #include "sim/entity.h"
 #include "sim/number_reader.h"
 #include "util/extended.h"
+#include "util/input_file.h"
 
 namespace {
 
@@ -56,15 +57,28 @@ struct BodyLoad {
         return n >= 0 || reject("%s: header: negative %s count %d", fileName, what, n);
     }
 
-    // Every record read up to its first value, or the read error.
-    bool read(const Field* fields, int n) { return readFields(file, fields, n) != READ_END || reject("%s", READ_ERROR); }
+    // Every record read up to its first value, or the read error; a number
+    // too long to mean anything turns the file away.
+    bool read(const Field* fields, int n) {
+        const int got = readFields(file, fields, n);
+        if (got == READ_TOO_LONG) {
+            return reject("%s: %s", fileName, NUMBER_TOO_LONG);
+        }
+        return got != READ_END || reject("%s", READ_ERROR);
+    }
 
     bool readBody(int16_t slot, Entity& e);
 };
 
 bool BodyLoad::readBody(int16_t slot, Entity& e) {
-    file = std::fopen(fileName, "r");
+    // Only a regular file is read: a FIFO would block the open for ever and
+    // a directory or a device read as empty or endless.
+    InputCheck check;
+    file = openInputFile(fileName, check);
     if (file == nullptr) {
+        if (check.fault == InputFault::NotRegular) {
+            return reject("couldn't read %s: not a regular file", fileName);
+        }
         return reject("couldn't open %s", fileName);
     }
 
@@ -74,7 +88,9 @@ bool BodyLoad::readBody(int16_t slot, Entity& e) {
     const Field header[] = {integerField(e.numPoints), integerField(e.numSprings),
                             integerField(e.numFaces),  realField(e.radius),
                             integerField(e.flags),     integerField(e.spare)};
-    readFields(file, header, 6);
+    if (readFields(file, header, 6) == READ_TOO_LONG) {
+        return reject("%s: %s", fileName, NUMBER_TOO_LONG);
+    }
     if (!count("point", e.numPoints) || !count("spring", e.numSprings) || !count("face", e.numFaces)) {
         return false;
     }

@@ -1,12 +1,14 @@
 #include "sim/number_reader.h"
 
 #include <cctype>
-#include <cstdlib>
 #include <string>
+#include <system_error>
+
+#include <fast_float/fast_float.h>
 
 namespace {
 
-enum class Scan { VALUE, END, MISMATCH };
+enum class Scan { VALUE, END, MISMATCH, TOO_LONG };
 
 // Skips white space; false when the input ends first.
 bool skipSpace(std::FILE* file) {
@@ -55,48 +57,66 @@ Scan scanInteger(std::FILE* file, int16_t& value) {
     return Scan::VALUE;
 }
 
+// The text of a real as it is taken, never more than NUMBER_MAX_CHARS.
+struct RealText {
+    std::string text;
+    bool tooLong = false;
+
+    void take(int c) {
+        if (text.size() < static_cast<size_t>(NUMBER_MAX_CHARS)) {
+            text += static_cast<char>(c);
+        } else {
+            tooLong = true;
+        }
+    }
+};
+
 // [sign] digits [. digits] [(e|E) [sign] digits], at least one mantissa
 // digit.  The text taken is the longest that can still begin a real; if it
 // is not a whole one (such as "1e" or "-") the read fails after taking it.
+// A text that grows past NUMBER_MAX_CHARS ends the read at that character.
 Scan scanReal(std::FILE* file, float& value) {
     if (!skipSpace(file)) {
         return Scan::END;
     }
-    std::string text;
+    RealText t;
     int c = std::getc(file);
     if (c == '+' || c == '-') {
-        text += static_cast<char>(c);
+        t.take(c);
         c = std::getc(file);
     }
     bool mantissaDigits = false;
-    while (isDigit(c)) {
+    while (isDigit(c) && !t.tooLong) {
         mantissaDigits = true;
-        text += static_cast<char>(c);
+        t.take(c);
         c = std::getc(file);
     }
-    if (c == '.') {
-        text += '.';
+    if (c == '.' && !t.tooLong) {
+        t.take('.');
         c = std::getc(file);
-        while (isDigit(c)) {
+        while (isDigit(c) && !t.tooLong) {
             mantissaDigits = true;
-            text += static_cast<char>(c);
+            t.take(c);
             c = std::getc(file);
         }
     }
     bool complete = mantissaDigits;
-    if (mantissaDigits && (c == 'e' || c == 'E')) {
-        text += 'e';
+    if (mantissaDigits && (c == 'e' || c == 'E') && !t.tooLong) {
+        t.take('e');
         c = std::getc(file);
-        if (c == '+' || c == '-') {
-            text += static_cast<char>(c);
+        if ((c == '+' || c == '-') && !t.tooLong) {
+            t.take(c);
             c = std::getc(file);
         }
         complete = false;
-        while (isDigit(c)) {
+        while (isDigit(c) && !t.tooLong) {
             complete = true;
-            text += static_cast<char>(c);
+            t.take(c);
             c = std::getc(file);
         }
+    }
+    if (t.tooLong) {
+        return Scan::TOO_LONG;
     }
     if (c != EOF) {
         std::ungetc(c, file);
@@ -104,8 +124,13 @@ Scan scanReal(std::FILE* file, float& value) {
     if (!complete) {
         return Scan::MISMATCH;
     }
-    // The text is plain decimal here, so strtof rounds it once to float.
-    value = std::strtof(text.c_str(), nullptr);
+    // The text is plain decimal here.  fast_float takes no leading '+'.
+    const std::string& text = t.text;
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    const fast_float::from_chars_result r = fast_float::from_chars(first, text.data() + text.size(), value);
+    // A whole text it does not convert would be a fault of the scan above;
+    // out of range, it gives the infinity or the zero it rounds to.
+    (void)r;
     return Scan::VALUE;
 }
 
@@ -132,6 +157,9 @@ int readFields(std::FILE* file, const Field* fields, int count) {
         }
         if (result == Scan::MISMATCH) {
             return i;
+        }
+        if (result == Scan::TOO_LONG) {
+            return READ_TOO_LONG;
         }
     }
     return count;

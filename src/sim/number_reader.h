@@ -9,6 +9,14 @@
 // that cannot continue its number; when what it took is not a whole number
 // the read fails there (a matching failure), and it stays failed: later
 // reads of the same file meet the same character.
+//
+// A real is rounded to float by a correctly rounding conversion of the
+// project's own (fast_float), not the C library's, so that every build
+// reads the same text as the same float.  A real's text is at most
+// NUMBER_MAX_CHARS characters: every float, and every midpoint between two
+// floats, is written exactly in fewer (a sign, "0." and 150 decimals at the
+// most), so a longer text says nothing a shorter one could not, and no
+// number makes the reader keep more than that.
 #pragma once
 
 #include <cstdint>
@@ -28,5 +36,12 @@ constexpr Field realField(float& target) { return {nullptr, &target}; }
 // stored, in order (fewer than count after a matching failure or when the
 // input ends part way).  Values not converted keep their contents.
 constexpr int READ_END = -1;
+
+// The result of a read that met a real of more than NUMBER_MAX_CHARS
+// characters: nothing more is read, the values before it are stored.  The
+// loaders turn the file away with NUMBER_TOO_LONG.
+constexpr int READ_TOO_LONG = -2;
+constexpr int NUMBER_MAX_CHARS = 256;
+constexpr const char* NUMBER_TOO_LONG = "a number longer than 256 characters";
 
 int readFields(std::FILE* file, const Field* fields, int count);

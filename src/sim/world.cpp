@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "sim/number_reader.h"
+#include "util/input_file.h"
 
 World WorldParams;
 
@@ -140,10 +141,15 @@ bool WorldCheck::check(const World& w) {
 
 LoadResult loadWorld(const char* fileName) {
     LoadResult result;
-    std::FILE* file = std::fopen(fileName, "r");
+    // Only a regular file is read, as the body loader reads them.
+    InputCheck input;
+    std::FILE* file = openInputFile(fileName, input);
     if (file == nullptr) {
         result.ok = false;
-        std::snprintf(result.message, sizeof result.message, "couldn't open %s", fileName);
+        std::snprintf(result.message, sizeof result.message,
+                      input.fault == InputFault::NotRegular ? "couldn't read %s: not a regular file"
+                                                            : "couldn't open %s",
+                      fileName);
         return result;
     }
     // Read into a copy, so that what cannot be read keeps what the world
@@ -153,11 +159,15 @@ LoadResult loadWorld(const char* fileName) {
     const Field limits[] = {realField(w.floorZ), realField(w.ceilingZ)};
     const Field wind[] = {realField(w.windStrength), realField(w.windDirX), realField(w.windDirY),
                           realField(w.windDirZ)};
-    readFields(file, bounce, 3);
-    readFields(file, limits, 2);
-    readFields(file, wind, 4);
+    // The reads' counts are not examined (what cannot be read keeps its
+    // value), but a number too long to mean anything turns the file away.
+    const bool tooLong = readFields(file, bounce, 3) == READ_TOO_LONG || readFields(file, limits, 2) == READ_TOO_LONG ||
+                         readFields(file, wind, 4) == READ_TOO_LONG;
     std::fclose(file);
-    if (WorldCheck{fileName, result}.check(w)) {
+    WorldCheck check{fileName, result};
+    if (tooLong) {
+        check.refuse("%s", NUMBER_TOO_LONG);
+    } else if (check.check(w)) {
         WorldParams = w;
     }
     return result;

@@ -1,4 +1,8 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -148,6 +152,23 @@ TEST_F(BodyFileTest, ValueMissingPartWayIsNotReported) {
     EXPECT_EQ(listing, "\n0: 1.000000, 1.000000, 1.000000\n1: 5.000000, 0.000000, 0.000000");
 }
 
+// Reals as long as the reader takes (256 characters: "0.", 253 zeros, a
+// 5) and one character longer, whichever character is the one too many.
+const std::string LONGEST_REAL = "0." + std::string(253, '0') + "5";
+const std::string REAL_TOO_LONG = LONGEST_REAL + "1";
+const std::string EXPONENT_TOO_LONG = "1e" + std::string(255, '0');
+const std::string SIGN_AND_ZEROS_TOO_LONG = "-" + std::string(256, '0');
+const std::string BODY_WITH_LONG_X = "1 0 0 1 0 0\n" + REAL_TOO_LONG + " 0 0 1\n";
+const std::string BODY_WITH_LONG_EXPONENT = "1 0 0 1 0 0\n0 " + EXPONENT_TOO_LONG + " 0 1\n";
+const std::string BODY_WITH_LONG_RADIUS = "1 0 0 " + SIGN_AND_ZEROS_TOO_LONG + " 0 0\n0 0 0 1\n";
+const std::string WORLD_WITH_LONG_CEILING = "-0.03 0.5 0.6\n-55 " + REAL_TOO_LONG + "\n0.01 1 0.6 0\n";
+
+TEST_F(BodyFileTest, ARealOfTheLongestTextIsRead) {
+    load(0, file("long.ent", "1 0 0 1 0 0\n" + LONGEST_REAL + " 1" + std::string(250, '0') + "e-250 0 1\n"));
+    EXPECT_EQ(entityTable[0].points[0].x, 0.0f);
+    EXPECT_EQ(entityTable[0].points[0].y, 1.0f);
+}
+
 // The fatal exits: display shutdown first, then the message, status 0.
 enum class Loader { BODY, WORLD };
 
@@ -219,6 +240,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "face 0: point 1 has too little mass for the wind on 1 face", true},
         FatalCase{"WindCornerTooLightForItsFaces", "4 0 2 1 1 0\n0 0 0 0.005 1 0 0 1 0 1 0 1 0 0 1 1\n0 1 2\n0 2 3\n",
                   "face 1: point 0 has too little mass for the wind on 2 faces", true},
+        FatalCase{"RealLongerThanAnyFloatNeeds", BODY_WITH_LONG_X.c_str(), "a number longer than 256 characters",
+                  true},
+        FatalCase{"ExponentLongerThanAnyFloatNeeds", BODY_WITH_LONG_EXPONENT.c_str(),
+                  "a number longer than 256 characters", true},
+        FatalCase{"HeaderRealLongerThanAnyFloatNeeds", BODY_WITH_LONG_RADIUS.c_str(),
+                  "a number longer than 256 characters", true},
+        FatalCase{"WorldRealLongerThanAnyFloatNeeds", WORLD_WITH_LONG_CEILING.c_str(),
+                  "a number longer than 256 characters", true, Loader::WORLD},
         FatalCase{"GravityNotFinite", "1e39 0.5 0.6\n" WORLD_LIMITS WORLD_WIND, "gravity: not a finite value", true,
                   Loader::WORLD},
         FatalCase{"WindDirectionNotFinite", WORLD_BOUNCE WORLD_LIMITS "0.01 1 -1e39 0\n",
@@ -295,5 +324,77 @@ TEST_F(BodyFileTest, WorldFileBadValueStopsTheRestOfItsRead) {
     EXPECT_EQ(WorldParams.ceilingZ, 0.0f);
     EXPECT_EQ(WorldParams.windStrength, 0.0f);
 }
+
+// Names that are not regular files, as a body file and as the world file:
+// refused by name, the world left as it was.  Each load runs in a child
+// that an alarm ends after 10 s, so a loader that opens a FIFO (and waits
+// for a writer) fails the case instead of hanging the suite.
+struct NotAFile {
+    const char* name;
+    std::string (*make)(const std::string& dir);  // the path, or "" when this system has none
+};
+
+void PrintTo(const NotAFile& c, std::ostream* os) { *os << c.name; }
+
+std::string makeFifo(const std::string& dir) {
+    const std::string path = dir + "/fifo";
+    return mkfifo(path.c_str(), 0600) == 0 ? path : "";
+}
+
+const NotAFile NOT_A_FILE[] = {
+    {"Fifo", makeFifo},
+    {"Directory",
+     [](const std::string& dir) {
+         std::filesystem::create_directory(dir + "/adir");
+         return dir + "/adir";
+     }},
+    {"EmptyDevice", [](const std::string&) { return std::string(access("/dev/null", R_OK) == 0 ? "/dev/null" : ""); }},
+    {"EndlessDevice", [](const std::string&) { return std::string(access("/dev/zero", R_OK) == 0 ? "/dev/zero" : ""); }},
+    {"LinkToAFifo",
+     [](const std::string& dir) {
+         const std::string fifo = makeFifo(dir);
+         std::error_code ec;
+         std::filesystem::create_symlink(fifo, dir + "/link", ec);
+         return fifo.empty() || ec ? std::string() : dir + "/link";
+     }},
+};
+
+class LoadersRefuseTest : public BodyFileTest, public ::testing::WithParamInterface<NotAFile> {};
+
+TEST_P(LoadersRefuseTest, AsABodyFile) {
+    const std::string path = GetParam().make(dir);
+    if (path.empty()) {
+        GTEST_SKIP() << "none on this system";
+    }
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            const LoadResult r = loadEntity(0, path.c_str());
+            std::fprintf(stderr, "[%s]", r.message);
+            const bool named = std::string(r.message) == "couldn't read " + path + ": not a regular file";
+            std::_Exit(!r.ok && named && entityTable[0].numPoints == 0 ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_P(LoadersRefuseTest, AsTheWorldFile) {
+    const std::string path = GetParam().make(dir);
+    if (path.empty()) {
+        GTEST_SKIP() << "none on this system";
+    }
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            WorldParams.gravity = 0.25f;
+            const LoadResult r = loadWorld(path.c_str());
+            std::fprintf(stderr, "[%s]", r.message);
+            const bool named = std::string(r.message) == "couldn't read " + path + ": not a regular file";
+            std::_Exit(!r.ok && named && WorldParams.gravity == 0.25f ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, LoadersRefuseTest, ::testing::ValuesIn(NOT_A_FILE),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
