@@ -3,7 +3,9 @@
 # Debian's Chromium (headless, driven by playwright-core as pinned in
 # tests/web/package-lock.json), each held to the native headless run built
 # with the default preset: dumps byte for byte, pixels exactly, the
-# program's text; then pacing, the mouse, the keyboard and the ends of a run
+# program's text; the committed recordings (tests/app/recordings) replayed
+# with every check equal in both; the bound on the events kept and memory
+# that runs out; then pacing, the mouse, the keyboard and the ends of a run
 # in the page.
 set -euo pipefail
 cd "$(dirname "$0")/.."

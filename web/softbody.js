@@ -79,7 +79,7 @@ function startRun() {
   const wasi = createWasi({ files, output });
   const instance = new WebAssembly.Instance(wasmModule, wasi.imports);
   wasi.setMemory(instance.exports.memory);
-  run = { ex: instance.exports, alive: true, running: true, exitStatus: null, frames: 0 };
+  run = { ex: instance.exports, alive: true, running: true, exitStatus: null, frames: 0, verdict: null };
   const ticks = startTicks ?? (manual ? 0 : ticksSinceMidnight());
   enter(() => {
     run.ex._initialize();
@@ -125,18 +125,20 @@ function stepFrames(n) {
       if (ran === 1) run.ex.sb_kit_frame_end();
       return ran;
     });
-    if (result !== 1) {
-      if (run.alive) {
-        // Esc was down at the frame's test: shutdown has run.
-        run.running = false;
-        run.exitStatus = 0;
-        releaseInput();
-      }
-      break;
+    if (result === 1) {
+      run.frames++;
+      ran++;
     }
-    run.frames++;
-    ran++;
+    // Esc was down at the frame's test (no frame ran), or a replay's check
+    // differed after the frame: shutdown has run.
+    if (run.alive && (result !== 1 || run.ex.sb_running() === 0)) {
+      run.running = false;
+      run.exitStatus = run.ex.sb_status();
+      releaseInput();
+    }
+    if (result !== 1) break;
   }
+  if (run !== null && run.verdict !== null) run.verdict = enter(readVerdict) ?? run.verdict;
   // Once the program has ended the screen is in text mode: the picture
   // keeps the last frame it presented.
   if (ran > 0) draw();
@@ -155,20 +157,46 @@ function resultText(ptr) {
   return new TextDecoder().decode(new Uint8Array(run.ex.memory.buffer, ptr, length).slice());
 }
 
-function queueInput(text) {
-  requireInstance('input');
+// Hands text to the module's sb_input or sb_replay (what: 'input' or
+// 'replay'); the count it gives, or the fault thrown.
+function sendText(what, text) {
+  requireInstance(what);
   const bytes = new TextEncoder().encode(String(text));
   if (bytes.length > SCRIPT_MAX_BYTES) {
-    throw new Error(`input: too large (${bytes.length} bytes, at most ${SCRIPT_MAX_BYTES})`);
+    throw new Error(`${what}: too large (${bytes.length} bytes, at most ${SCRIPT_MAX_BYTES})`);
   }
   const count = enter(() => {
     const ptr = run.ex.sb_buffer(bytes.length);
     new Uint8Array(run.ex.memory.buffer, ptr, bytes.length).set(bytes);
-    return run.ex.sb_input(bytes.length);
+    return what === 'replay' ? run.ex.sb_replay(bytes.length) : run.ex.sb_input(bytes.length);
   });
-  if (count === undefined) throw new Error('softbody.input: the program ended');
+  if (count === undefined) throw new Error(`softbody.${what}: the program ended`);
   if (count < 0) throw new Error(resultText(run.ex.sb_result()));
   return count;
+}
+
+const queueInput = (text) => sendText('input', text);
+
+function replayRecording(text) {
+  const checks = sendText('replay', text);
+  run.verdict = enter(readVerdict) ?? null;
+  showState();
+  return checks;
+}
+
+// The module's word on the replay (exports.cpp, sb_verdict), as an object.
+function readVerdict() {
+  const text = resultText(run.ex.sb_verdict());
+  const m = /^checks (\d+) equal (\d+)(?: diverged (\d+) ([0-9a-f]{16}) ([0-9a-f]{16}))?$/.exec(text);
+  if (m === null) return null;
+  const diverged = m[3] === undefined ? null : { frame: Number(m[3]), recorded: m[4], run: m[5] };
+  return { checks: Number(m[1]), equal: Number(m[2]), diverged };
+}
+
+function replayVerdict() {
+  if (run === null || run.verdict === null) return null;
+  const v = run.verdict;
+  return { ...v, ended: !run.running, allEqual: !run.running && v.diverged === null && v.equal === v.checks };
 }
 
 function stateDump() {
@@ -405,6 +433,12 @@ function showState() {
   if (run === null) state = 'loading';
   else if (run.running) state = `${manual ? 'manual' : 'running'} · frame ${run.frames}${locked ? ' · mouse captured (Esc releases it)' : ''}`;
   else state = `ended after ${run.frames} frames, status ${run.exitStatus}`;
+  const v = replayVerdict();
+  if (v !== null) {
+    if (v.diverged !== null) state += ` · replay diverges at frame ${v.diverged.frame}`;
+    else if (v.allEqual) state += ` · replay: all ${v.checks} checks equal`;
+    else state += ` · replay: ${v.equal} of ${v.checks} checks equal`;
+  }
   el.status.textContent = state;
   const ended = run !== null && !run.running;
   el.restart.classList.toggle('ended', ended);
@@ -493,6 +527,12 @@ window.softbody = {
   // Queues input script lines (the --input format, frames from the start
   // of the run); the number of events, or an Error with the fault.
   input: queueInput,
+  // Replays a recording (what --record writes) from the start of this run:
+  // the number of its checks, or an Error with the fault.
+  replay: replayRecording,
+  // null without a replay; else { checks, equal, diverged: null or
+  // { frame, recorded, run } (the hashes), ended, allEqual }.
+  verdict: replayVerdict,
   // The state dump of the frame just run, as --dump writes it.
   dump: stateDump,
   // The frame through the DAC: 320 x 200 x 4 bytes, RGBA.

@@ -40,6 +40,13 @@ export function nativeRun({ exe, data, startTicks = 0, script = '', frames, dump
   }
 }
 
+// build/softbody --headless --replay FILE: { status, stdout, stderr }.
+export function nativeReplay({ exe, data, file }) {
+  const result = spawnSync(exe, ['--headless', '--data', data, '--replay', file], { encoding: 'utf8', maxBuffer: 64 << 20 });
+  if (result.error) throw result.error;
+  return { status: result.status, stdout: result.stdout, stderr: result.stderr };
+}
+
 // The text of the fault the native program reports for a script, with the
 // file's name left out: what the module's input() reports after "input".
 export function nativeScriptFault({ exe, data, script }) {

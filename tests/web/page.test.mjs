@@ -1,6 +1,8 @@
 // The page in Chromium (Debian's, headless, driven by playwright-core),
-// served on 127.0.0.1: scripted runs against the native headless run,
-// pacing, the mouse, the keyboard, the program's text and its ends.
+// served on 127.0.0.1: scripted runs against the native headless run, the
+// committed recordings replayed with every check equal, pacing, the mouse,
+// the keyboard, the program's text and its ends, memory running out among
+// them.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { after, before, test } from 'node:test';
@@ -8,8 +10,8 @@ import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
 import pngjs from 'pngjs';
 
-import { dataWithout, firstDifference, nativeRun } from './native.mjs';
-import { config, ENDED, SCRIPTED } from './scenarios.mjs';
+import { dataWithout, firstDifference, nativeReplay, nativeRun } from './native.mjs';
+import { config, ENDED, PLANTED, RECORDINGS, SCRIPTED } from './scenarios.mjs';
 import { serve } from './server.mjs';
 
 const CHROMIUM = process.env.SOFTBODY_CHROMIUM ?? '/usr/bin/chromium';
@@ -31,9 +33,10 @@ after(async () => {
 
 // A fresh page at index.html?QUERY, with what it reports to the console;
 // the automation interface ready.
-async function open(query = '', { viewport = { width: 1280, height: 800 }, block = [] } = {}) {
+async function open(query = '', { viewport = { width: 1280, height: 800 }, block = [], init = null } = {}) {
   const context = await browser.newContext({ viewport, acceptDownloads: true });
   const page = await context.newPage();
+  if (init !== null) await page.addInitScript(init);
   const problems = [];
   page.on('console', (m) => {
     if (m.type() === 'error' || m.type() === 'warning') problems.push(`${m.type()}: ${m.text()}`);
@@ -329,6 +332,113 @@ test('Alt+Enter and the button toggle fullscreen', async () => {
     await page.waitForFunction(() => document.fullscreenElement === null);
     await page.keyboard.press('Alt+Enter');
     await page.waitForFunction(() => document.fullscreenElement !== null);
+  } finally {
+    await close();
+  }
+});
+
+const status = (page) => page.locator('#status').textContent();
+
+for (const r of RECORDINGS) {
+  test(`the recording ${r.name} replays in the page with every check equal`, async () => {
+    const native = nativeReplay({ exe: config.exe, data: config.data, file: r.file });
+    assert.equal(native.status, 0, native.stderr);
+    const { page, problems, close } = await open(`manual&start-ticks=${r.startTicks}`);
+    try {
+      assert.equal(await page.evaluate((t) => window.softbody.replay(t), r.text), r.checks.length);
+      assert.deepEqual(await page.evaluate(() => window.softbody.verdict()),
+        { checks: r.checks.length, equal: 0, diverged: null, ended: false, allEqual: false });
+      assert.equal(await step(page, r.end + 100), r.end);
+      assert.deepEqual(await page.evaluate(() => window.softbody.verdict()),
+        { checks: r.checks.length, equal: r.checks.length, diverged: null, ended: true, allEqual: true });
+      assert.equal(await page.evaluate(() => window.softbody.exitStatus), 0);
+      assert.equal(await page.evaluate(() => window.softbody.text()),
+        `${native.stdout}replay: ${r.end} frames, ${r.checks.length} checks, all equal\n`);
+      assert.match(await status(page), new RegExp(`^ended after ${r.end} frames, status 0 · replay: all ${r.checks.length} checks equal$`));
+      assert.deepEqual(problems, []);
+    } finally {
+      await close();
+    }
+  });
+}
+
+test('a recording one bit off: the page shows where it diverges, with both hashes, and ends with status 1', async () => {
+  const native = nativeReplay({ exe: config.exe, data: config.data, file: PLANTED.file });
+  const said = /the run diverges at frame (\d+): the recording has state ([0-9a-f]{16}), this run ([0-9a-f]{16})\n$/.exec(native.stderr);
+  assert.ok(said, native.stderr);
+  const { page, problems, close } = await open(`manual&start-ticks=${PLANTED.startTicks}`);
+  try {
+    await page.evaluate((t) => window.softbody.replay(t), PLANTED.text);
+    // The frame whose check differs runs, and the run is over at once.
+    assert.equal(await step(page, PLANTED.divergesAt), PLANTED.divergesAt);
+    assert.equal(await page.evaluate(() => window.softbody.running), false);
+    assert.deepEqual(await page.evaluate(() => window.softbody.verdict()), {
+      checks: PLANTED.checks.length, equal: 0, ended: true, allEqual: false,
+      diverged: { frame: PLANTED.divergesAt, recorded: said[2], run: said[3] },
+    });
+    assert.equal(await page.evaluate(() => window.softbody.exitStatus), 1);
+    assert.equal(await status(page), `ended after ${PLANTED.divergesAt} frames, status 1 · replay diverges at frame ${PLANTED.divergesAt}`);
+    assert.ok((await page.locator('#text').textContent()).includes(
+      `replay: the run diverges at frame ${said[1]}: the recording has state ${said[2]}, this run ${said[3]}`));
+    assert.equal(await step(page, 10), 0);
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
+
+test('replay() refuses a page from other start ticks, and a run that has begun', async () => {
+  const r = RECORDINGS[0];
+  const { page, close } = await open(`manual&start-ticks=${r.startTicks + 5}`);
+  try {
+    await assert.rejects(page.evaluate((t) => window.softbody.replay(t), r.text), new RegExp(
+      `replay: the recording starts at tick ${r.startTicks}, this run at tick ${r.startTicks + 5} \\(load the page with \\?start-ticks=${r.startTicks}\\)`));
+    await step(page, 1);
+    await assert.rejects(page.evaluate((t) => window.softbody.replay(t), r.text),
+      /replay: 1 frame has run: a recording replays from the start \(restart first\)/);
+    assert.equal(await page.evaluate(() => window.softbody.verdict()), null);
+  } finally {
+    await close();
+  }
+});
+
+// The page's calls into the module as it makes them, but sb_buffer asks
+// for more than the module's memory can hold once window.askTooMuch is
+// set: the allocation fails inside the module, as it would on a machine
+// out of memory.
+function outOfMemoryOnAsk() {
+  const Instance = WebAssembly.Instance;
+  WebAssembly.Instance = function (module, imports) {
+    const instance = new Instance(module, imports);
+    const exports = { ...instance.exports };
+    exports.sb_buffer = (size) => instance.exports.sb_buffer(window.askTooMuch ? 0xfff00000 : size);
+    return { exports };
+  };
+}
+
+test('memory that runs out ends the run with "out of memory" shown, and Restart starts afresh', async () => {
+  const { page, problems, close } = await open('manual&start-ticks=0', { init: outOfMemoryOnAsk });
+  try {
+    assert.equal(await step(page, 30), 30);
+    await page.evaluate(() => {
+      window.askTooMuch = true;
+    });
+    await assert.rejects(page.evaluate(() => window.softbody.input('40 mouse 1 1\n')), /softbody\.input: the program ended/);
+    assert.equal(await page.evaluate(() => window.softbody.running), false);
+    assert.equal(await page.evaluate(() => window.softbody.exitStatus), 1);
+    assert.match(await page.locator('#text').textContent(), /softbody: out of memory\n$/);
+    assert.equal(await status(page), 'ended after 30 frames, status 1');
+    assert.equal(await page.locator('#restart.ended').count(), 1);
+    await page.evaluate(() => {
+      window.askTooMuch = false;
+    });
+    await page.click('#restart');
+    assert.equal(await page.evaluate(() => window.softbody.running), true);
+    assert.equal(await page.evaluate(() => window.softbody.input('2 mouse 40 0\n')), 1);
+    assert.equal(await step(page, 20), 20);
+    const native = nativeRun({ exe: config.exe, data: config.data, script: '2 mouse 40 0\n', frames: 20, dumps: [19] });
+    assert.equal(await dump(page), native.dumps.get(19));
+    assert.deepEqual(problems, []);
   } finally {
     await close();
   }

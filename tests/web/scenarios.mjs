@@ -2,6 +2,7 @@
 // headless run with the same start ticks and script.  checks: frame counts
 // k; after k frames from the start the module's dump and pixels must equal
 // the native --dump (k-1) and --screenshot (k-1).
+import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -64,3 +65,20 @@ export const ENDED = {
   frames: 1000,
   lastFrame: 500,
 };
+
+// A recording's text and what its lines say: start ticks, end, checks.
+export function readRecording(file) {
+  const text = fs.readFileSync(file, 'utf8');
+  const startTicks = Number(/^start-ticks (\d+)$/m.exec(text)[1]);
+  const end = Number(/^end (\d+)$/m.exec(text)[1]);
+  const checks = [...text.matchAll(/^check (\d+) ([0-9a-f]{16})$/gm)].map((m) => ({ frame: Number(m[1]), hash: m[2] }));
+  return { name: path.basename(file), file, text, startTicks, end, checks };
+}
+
+// The committed recordings every build replays with every check equal
+// (tests/app/recordings, scripts/make-recordings.sh), and the planted one,
+// an event a bit off, that diverges at frame 70.
+const recordings = path.join(root, 'tests', 'app', 'recordings');
+export const RECORDINGS = fs.readdirSync(recordings).filter((n) => n.endsWith('.rec')).sort()
+  .map((n) => readRecording(path.join(recordings, n)));
+export const PLANTED = { ...readRecording(path.join(recordings, 'planted', 'pushes-one-bit.rec')), divergesAt: 70 };

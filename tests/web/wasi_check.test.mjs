@@ -1,13 +1,18 @@
 // The module under Node's own WASI, against the native headless run: a quick
 // check of determinism without a browser (dumps and pixels equal, byte for
-// byte), of the program's text, of the end through proc_exit, and of
-// input() taking the --input grammar with the same faults.
+// byte), of the program's text, of the end through proc_exit, of input()
+// taking the --input grammar with the same faults, of the committed
+// recordings replayed with every check equal, and of memory: the events a
+// run keeps are bounded, and memory that runs out ends the module with one
+// line.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { test } from 'node:test';
 
-import { dataWithout, firstDifference, nativeRun, nativeScriptFault } from './native.mjs';
-import { config, ENDED, SCRIPTED } from './scenarios.mjs';
+import path from 'node:path';
+
+import { dataWithout, firstDifference, nativeReplay, nativeRun, nativeScriptFault } from './native.mjs';
+import { config, ENDED, PLANTED, RECORDINGS, SCRIPTED } from './scenarios.mjs';
 import { WasiRun } from './wasi_run.mjs';
 
 const module = new WebAssembly.Module(fs.readFileSync(config.module));
@@ -120,7 +125,7 @@ test('input() replays a recording in a run from its tick, and refuses it in any 
     script: '5 mouse 30 -10\n5 key grey_up down\n40 key grey_up up\n', frames: 60, dumps: [59], record: true,
   });
   assert.equal(native.status, 0, native.stderr);
-  assert.match(native.recording, /^start-ticks 777\n/);
+  assert.match(native.recording, /^start-ticks 777$/m);
   const run = new WasiRun(module, config.data);
   try {
     run.start(777);
@@ -157,6 +162,143 @@ test('input() in several calls, and for frames already run, as one script', () =
     assert.equal(run.input('3 mouse 30 -10\r\n\n# camera\n3 key grey_up down'), 2);
     run.step(55);
     assert.equal(run.dump(), native.dumps.get(59));
+  } finally {
+    run.close();
+  }
+});
+
+for (const r of RECORDINGS) {
+  test(`the recording ${r.name} replays with every check equal, as natively`, () => {
+    const native = nativeReplay({ exe: config.exe, data: config.data, file: r.file });
+    assert.equal(native.status, 0, native.stderr);
+    const run = new WasiRun(module, config.data);
+    try {
+      assert.ok(run.start(r.startTicks));
+      assert.equal(run.replay(r.text), r.checks.length);
+      assert.equal(run.verdict(), `checks ${r.checks.length} equal 0`);
+      // The run ends at the recording's end.
+      assert.equal(run.step(r.end + 100), r.end);
+      assert.equal(run.running, false);
+      assert.equal(run.verdict(), `checks ${r.checks.length} equal ${r.checks.length}`);
+      assert.equal(run.status(), 0);
+      assert.equal(run.text(), `${native.stdout}replay: ${r.end} frames, ${r.checks.length} checks, all equal\n`);
+    } finally {
+      run.close();
+    }
+  });
+}
+
+test('a recording one bit off diverges where the native replay says, with the same hashes', () => {
+  const native = nativeReplay({ exe: config.exe, data: config.data, file: PLANTED.file });
+  assert.equal(native.status, 1);
+  const said = /the run diverges at frame (\d+): the recording has state ([0-9a-f]{16}), this run ([0-9a-f]{16})\n$/.exec(native.stderr);
+  assert.ok(said, native.stderr);
+  assert.equal(Number(said[1]), PLANTED.divergesAt);
+  const run = new WasiRun(module, config.data);
+  try {
+    run.start(PLANTED.startTicks);
+    assert.equal(run.replay(PLANTED.text), PLANTED.checks.length);
+    // The frame whose check differs runs; then the run is over.
+    assert.equal(run.step(PLANTED.end), PLANTED.divergesAt);
+    assert.equal(run.running, false);
+    assert.equal(run.verdict(), `checks ${PLANTED.checks.length} equal 0 diverged ${said[1]} ${said[2]} ${said[3]}`);
+    assert.equal(run.status(), 1);
+    assert.ok(run.text().includes(`replay: the run diverges at frame ${said[1]}: the recording has state ${said[2]}, this run ${said[3]}\n`));
+    assert.match(run.text(), /Frames: 70\n/);
+  } finally {
+    run.close();
+  }
+});
+
+test('the check at a recording\'s end is verified before the shutdown, and its divergence named with this run\'s hash', () => {
+  // The recording cut at frame 100 with the check there made wrong: the
+  // other checks before it hold, that one differs.
+  const r = RECORDINGS.find((x) => x.name === 'pushes.rec');
+  const native = nativeRun({ exe: config.exe, data: config.data, startTicks: r.startTicks,
+    script: r.text.split('\n').filter((l) => /^\d+ /.test(l) && Number(l.split(' ')[0]) < 100).join('\n'), frames: 100, record: true });
+  const last = /^check 100 ([0-9a-f]{16})$/m.exec(native.recording)[1];
+  const wrong = last.replace(/^./, (c) => (c === '0' ? '1' : '0'));
+  const run = new WasiRun(module, config.data);
+  try {
+    run.start(r.startTicks);
+    assert.equal(run.replay(native.recording.replace(`check 100 ${last}`, `check 100 ${wrong}`)), 2);
+    assert.equal(run.step(200), 100);
+    assert.equal(run.verdict(), `checks 2 equal 1 diverged 100 ${wrong} ${last}`);
+    assert.equal(run.status(), 1);
+  } finally {
+    run.close();
+  }
+});
+
+test('replay() refuses a run already going, a second recording, other ticks, other data and a bad line', () => {
+  const r = RECORDINGS[0];
+  const refused = (prepare, text, message, data = config.data) => {
+    const run = new WasiRun(module, data);
+    try {
+      run.start(r.startTicks);
+      prepare(run);
+      assert.throws(() => run.replay(text), (e) => e.message === message, message);
+    } finally {
+      run.close();
+    }
+  };
+  refused((run) => run.step(5), r.text, 'replay: 5 frames have run: a recording replays from the start (restart first)');
+  refused((run) => run.replay(r.text), r.text, 'replay: a recording is being replayed already (restart first)');
+  refused(() => {}, r.text.replace(`start-ticks ${r.startTicks}`, `start-ticks ${r.startTicks + 1}`),
+    `replay: the recording starts at tick ${r.startTicks + 1}, this run at tick ${r.startTicks} (load the page with ?start-ticks=${r.startTicks + 1})`);
+  const bad = r.text.replace(/^check 70 [0-9a-f]{16}$/m, 'check 70 12345');
+  const line = bad.split('\n').findIndex((l) => l === 'check 70 12345') + 1;
+  const expected = nativeScriptFault({ exe: config.exe, data: config.data, script: bad });
+  assert.match(expected, new RegExp(`^:${line}: `));
+  refused(() => {}, bad, `replay${expected}`);
+  // A body file other than the one recorded, as --replay names it.
+  const data = dataWithout(config.data, []);
+  try {
+    fs.appendFileSync(path.join(data, 'cubeh.ent'), '\n');
+    const native = nativeReplay({ exe: config.exe, data, file: r.file });
+    assert.equal(native.status, 2);
+    const said = / (cubeh\.ent differs from the one recorded \(hash [0-9a-f]{16}, recorded [0-9a-f]{16}\))\n$/.exec(native.stderr);
+    assert.ok(said, native.stderr);
+    refused(() => {}, r.text, `replay: ${said[1]}`, data);
+  } finally {
+    fs.rmSync(data, { recursive: true, force: true });
+  }
+});
+
+test('input() keeps at most a script\'s worth of events in all, and the run goes on', () => {
+  const run = new WasiRun(module, config.data);
+  const plain = new WasiRun(module, config.data);
+  try {
+    run.start(0);
+    plain.start(0);
+    const max = run.ex.sb_events_max();
+    // As many as the shortest lines of a 16 MiB script make.
+    assert.equal(max, Math.floor((run.ex.sb_script_max_bytes() + 1) / 11));
+    const lines = (n) => '90000 key a up\n'.repeat(n);
+    const first = 1000000;
+    assert.equal(run.input(lines(first)), first);
+    assert.equal(run.input(lines(max - first)), max - first);
+    assert.throws(() => run.input('3 mouse 1 1\n'), (e) => e.message === `input: too many events (${max + 1} in all, at most ${max})`);
+    assert.throws(() => run.replay(RECORDINGS[0].text), /^Error: replay: too many events \(\d+ in all, at most \d+\)$/);
+    // Nothing of the refused input was queued; the run is the plain one.
+    assert.equal(run.step(20), 20);
+    plain.step(20);
+    assert.equal(run.dump(), plain.dump());
+  } finally {
+    run.close();
+    plain.close();
+  }
+});
+
+test('memory that runs out ends the module with "out of memory" and status 1, never a write through null', () => {
+  const run = new WasiRun(module, config.data);
+  try {
+    run.start(0);
+    assert.equal(run.step(10), 10);
+    // Room for more text than the module's memory can ever hold.
+    assert.equal(run.enter(() => run.ex.sb_buffer(0xfff00000)), false);
+    assert.equal(run.exitStatus, 1);
+    assert.match(run.text(), /Calling Initialize\.\.\.softbody: out of memory\n$/);
   } finally {
     run.close();
   }

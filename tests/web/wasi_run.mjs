@@ -61,12 +61,33 @@ export class WasiRun {
   }
 
   input(text) {
+    return this.send(text, this.ex.sb_input);
+  }
+
+  // A recording replayed from the start: the number of its checks.
+  replay(text) {
+    return this.send(text, this.ex.sb_replay);
+  }
+
+  send(text, call) {
     const bytes = new TextEncoder().encode(text);
     const ptr = this.ex.sb_buffer(bytes.length);
     new Uint8Array(this.ex.memory.buffer, ptr, bytes.length).set(bytes);
-    const n = this.ex.sb_input(bytes.length);
+    const n = call(bytes.length);
     if (n < 0) throw new Error(this.result(this.ex.sb_result()));
     return n;
+  }
+
+  // The module's verdict line (exports.cpp, sb_verdict): "" without a
+  // replay, "checks N equal K" or "checks N equal K diverged F REC RUN".
+  verdict() {
+    return this.result(this.ex.sb_verdict());
+  }
+
+  // The status the run ended with by itself (0, 1 for a replay that
+  // diverged).
+  status() {
+    return this.ex.sb_status();
   }
 
   result(ptr) {

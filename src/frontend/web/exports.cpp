@@ -7,10 +7,12 @@
 // call that gives one.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "driver/camera.h"
 #include "driver/demo.h"
 #include "frontend/common/state_dump.h"
+#include "frontend/headless/recording.h"
 #include "frontend/headless/script.h"
 #include "frontend/session/session.h"
 #include "frontend/web/web_run.h"
@@ -33,13 +35,15 @@ const char* giveBack(std::string text) {
 
 // The facts the page takes from the module rather than restating them: the
 // frames a second of the virtual clock, the largest script sb_input takes,
-// and the data files the program reads at start-up (one name a line), which
-// the page fetches first.
+// the most events a run keeps queued, and the data files the program reads
+// at start-up (one name a line), which the page fetches first.
 SB_EXPORT("sb_frames_per_second") uint32_t sbFramesPerSecond() { return session::FRAMES_PER_SECOND; }
 
 SB_EXPORT("sb_script_max_bytes") uint32_t sbScriptMaxBytes() {
     return static_cast<uint32_t>(headless::SCRIPT_MAX_BYTES);
 }
+
+SB_EXPORT("sb_events_max") uint32_t sbEventsMax() { return static_cast<uint32_t>(webfront::QUEUED_EVENTS_MAX); }
 
 SB_EXPORT("sb_data_files") const char* sbDataFiles() {
     std::string names;
@@ -66,7 +70,8 @@ SB_EXPORT("sb_mouse") void sbMouse(int32_t dx, int32_t dy) { webfront::mouseMoti
 
 SB_EXPORT("sb_buttons") void sbButtons(uint32_t mask) { webfront::mouseButtons(static_cast<uint16_t>(mask & 7)); }
 
-// Room for size bytes of text from the page.
+// Room for size bytes of text from the page.  (Memory that runs out ends
+// the module: web_run.h, outOfMemory.)
 SB_EXPORT("sb_buffer") char* sbBuffer(uint32_t size) {
     inputBuffer.assign(size, '\0');
     return inputBuffer.data();
@@ -76,13 +81,48 @@ SB_EXPORT("sb_buffer") char* sbBuffer(uint32_t size) {
 // events queued, or -1 with the fault as the result text.
 SB_EXPORT("sb_input") int32_t sbInput(uint32_t size) {
     std::string error;
-    const long n = webfront::queueScript(inputBuffer.substr(0, size), error);
+    const long n = webfront::queueScript(std::string_view(inputBuffer).substr(0, size), error);
     if (n < 0) {
         giveBack(error);
         return -1;
     }
     return static_cast<int32_t>(n);
 }
+
+// The first size bytes of the buffer as a recording to replay from this
+// run's start: the number of its checks, or -1 with the fault as the result
+// text.
+SB_EXPORT("sb_replay") int32_t sbReplay(uint32_t size) {
+    std::string error;
+    const long n = webfront::replayRecording(std::string_view(inputBuffer).substr(0, size), error);
+    if (n < 0) {
+        giveBack(error);
+        return -1;
+    }
+    return static_cast<int32_t>(n);
+}
+
+// Where the replay stands, as the result text: empty without one, else
+//   "checks N equal K"                       so far every check equal
+//   "checks N equal K diverged F REC RUN"    the check of frame F differed:
+//                                            the recording's hash, this run's
+// (hashes as recordings write them, 16 hex digits).
+SB_EXPORT("sb_verdict") const char* sbVerdict() {
+    const webfront::Verdict v = webfront::verdict();
+    if (!v.replaying) {
+        return giveBack("");
+    }
+    std::string text = "checks " + std::to_string(v.checks) + " equal " + std::to_string(v.equal);
+    if (v.diverged) {
+        text += " diverged " + std::to_string(v.frame) + " " + headless::hashText(v.recorded) + " " +
+                headless::hashText(v.thisRun);
+    }
+    return giveBack(text);
+}
+
+// The status the run ended with by itself (Esc, a replay's end or its
+// divergence): 0, or 1 when a replay diverged.
+SB_EXPORT("sb_status") int32_t sbStatus() { return webfront::endStatus(); }
 
 // The state dump of the frame just run, as `softbody --dump` writes it.
 SB_EXPORT("sb_dump") const char* sbDump() { return giveBack(common::formatStateDump(Camera)); }

@@ -21,6 +21,82 @@ namespace {
 // The page's run: the session every host drives, on the headless host's
 // virtual clock.  The page feeds the machine between calls.
 session::Session run;
+int status = 0;
+
+// A replay: given, and this run's state at the check that differed.
+bool replaying = false;
+bool divergenceNoted = false;
+uint64_t divergedHash = 0;
+
+// Memory the end of the module may need once the heap is full (the
+// finisher's few strings, standard error's writes): given back first.
+constexpr size_t RESERVE_BYTES = 64 * 1024;
+void* reserve = std::malloc(RESERVE_BYTES);
+
+// The new-handler, installed with the module's other globals before any
+// call of the page.
+struct NewHandler {
+    NewHandler() { std::set_new_handler(outOfMemory); }
+} newHandler;
+
+// A fault of text's, or of the events it adds to those queued; the events
+// it holds in events and the recording's lines in recording otherwise.
+bool readScript(std::string_view text, const std::string& name, std::vector<headless::InputEvent>& events,
+                headless::RecordingInfo& recording, std::string& error) {
+    if (text.size() > headless::SCRIPT_MAX_BYTES) {
+        error = name + ": too large (" + std::to_string(text.size()) + " bytes, at most " +
+                std::to_string(headless::SCRIPT_MAX_BYTES) + ")";
+        return false;
+    }
+    if (!headless::parseScript(text, name, events, error, &recording)) {
+        return false;
+    }
+    const size_t total = run.config.events.size() + events.size();
+    if (total > QUEUED_EVENTS_MAX) {
+        error = name + ": too many events (" + std::to_string(total) + " in all, at most " +
+                std::to_string(QUEUED_EVENTS_MAX) + ")";
+        return false;
+    }
+    // A recording's first line names the tick its run started at: it
+    // replays as recorded only in a run that started there too.
+    const int64_t recordedTicks = recording.startTicks;
+    if (recordedTicks >= 0 && static_cast<uint64_t>(recordedTicks) != pc::clock.startTicks) {
+        error = name + ": the recording starts at tick " + std::to_string(recordedTicks) + ", this run at tick " +
+                std::to_string(pc::clock.startTicks) + " (load the page with ?start-ticks=" +
+                std::to_string(recordedTicks) + ")";
+        return false;
+    }
+    return true;
+}
+
+// Each data file the recording names is the one the module reads (the
+// page's, in its current directory); false with the first that is not.
+bool sameDataAsRecorded(const headless::RecordingInfo& recording, std::string& error) {
+    for (const headless::RecordedData& d : recording.data) {
+        uint64_t hash = 0;
+        if (!session::fileHash(d.name, hash)) {
+            error = "replay: " + d.name + " differs from the one recorded (the page has none)";
+            return false;
+        }
+        if (hash != d.hash) {
+            error = "replay: " + d.name + " differs from the one recorded (hash " + headless::hashText(hash) +
+                    ", recorded " + headless::hashText(d.hash) + ")";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The check the run is due to verify at the frame it stands at, if any
+// (what verifyChecks would compare next).
+bool checkDueNow() {
+    const std::vector<headless::RecordingCheck>& checks = run.config.checks;
+    size_t next = run.nextCheck;
+    while (next < checks.size() && checks[next].frame < run.frame) {
+        ++next;
+    }
+    return next < checks.size() && checks[next].frame == run.frame;
+}
 
 }  // namespace
 
@@ -31,6 +107,10 @@ void start(uint32_t startTicks) {
     std::string error;
     // No file is asked of the page's session, so there is nothing to open.
     session::open(run, config, session::HEADLESS_HOST, error);
+    status = 0;
+    replaying = false;
+    divergenceNoted = false;
+    divergedHash = 0;
     session::start(run);
 }
 
@@ -39,8 +119,21 @@ bool step() {
         return false;
     }
     const bool ran = session::step(run);
-    if (!ran) {
-        session::finish(run);
+    // The state a check that differs hashed is still the machine's after
+    // the step that verified it.  The check at the run's end is verified by
+    // finish, before the program's shutdown: its state is taken here first,
+    // so that nothing the shutdown does can be taken for it.
+    if (run.diverged && !divergenceNoted) {
+        divergedHash = session::stateHash();
+        divergenceNoted = true;
+    }
+    if (!run.running) {
+        const uint64_t atEnd = !run.diverged && checkDueNow() ? session::stateHash() : 0;
+        status = session::finish(run);
+        if (run.diverged && !divergenceNoted) {
+            divergedHash = atEnd;
+            divergenceNoted = true;
+        }
     }
     std::fflush(stdout);
     return ran;

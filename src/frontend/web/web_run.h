@@ -9,12 +9,16 @@
 // headless host's idle limit) cannot end a process here; host::exit (in
 // host_web.cpp) notes the status and leaves through WASI's proc_exit, whose
 // host throws: the engine unwinds the call the page made, and the instance
-// is finished with (the page starts a fresh one to run again).
+// is finished with (the page starts a fresh one to run again).  Memory that
+// runs out ends the module the same way (outOfMemory below).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "frontend/headless/script.h"
 
 namespace webfront {
 
@@ -33,15 +37,54 @@ bool running();
 // Frames run since start.
 uint32_t framesRun();
 
+// The events a run keeps queued, in all its input() calls and its replay:
+// as many as one script of SCRIPT_MAX_BYTES can hold, the bound --input
+// has.  The shortest event line, "0 key a up", is 10 bytes and its line
+// feed one more, so 1,525,201 events (about 30 MB of them).
+constexpr size_t QUEUED_EVENTS_MAX = (headless::SCRIPT_MAX_BYTES + 1) / 11;
+
 // Queues the events of text, one line each in the --input script format
 // (frames counted from the start of the run; an event for a frame already
 // run is delivered before the next).  Lines of the same frame keep their
 // order, after the events already queued for it.  The number of events, or
 // -1 with a one-line fault in error ("input:LINE: fault: text") and nothing
-// queued.  A recording's first line, "start-ticks N", is taken when N is
-// the tick this run started at and refused otherwise (a recording replays
-// only from its own start).
-long queueScript(const std::string& text, std::string& error);
+// queued; refused too are a text of more than SCRIPT_MAX_BYTES ("input: too
+// large (N bytes, at most 16777216)") and events past QUEUED_EVENTS_MAX in
+// all ("input: too many events (N in all, at most 1525201)").  A
+// recording's first line, "start-ticks N", is taken when N is the tick this
+// run started at and refused otherwise (a recording replays only from its
+// own start).
+long queueScript(std::string_view text, std::string& error);
+
+// Replays a recording (docs/RECORDING.md) in this run, which must not have
+// run a frame yet: its events queued as queueScript queues them, its checks
+// verified as the run reaches their frames (the first that differs ends the
+// run, and the module says so on standard error as `--replay` does, under
+// the name "replay"), Esc pressed at its end.  The number of checks, or -1
+// with a one-line fault in error and nothing changed: the faults
+// queueScript gives (named "replay"), a run that has started ("replay: 5
+// frames have run: a recording replays from the start (restart first)")
+// or is replaying already, a recording from other start ticks, a data file
+// other than the one recorded ("replay: cubeh.ent differs from the one
+// recorded (hash ..., recorded ...)").
+long replayRecording(std::string_view text, std::string& error);
+
+// Where a replay stands.
+struct Verdict {
+    bool replaying = false;     // a recording was given
+    uint32_t checks = 0;        // check lines it holds
+    uint32_t equal = 0;         // of them verified equal so far
+    bool diverged = false;      // one differed: the run ended there
+    uint32_t frame = 0;         // the frame of that check
+    uint64_t recorded = 0;      // its hash in the recording
+    uint64_t thisRun = 0;       // and in this run
+};
+Verdict verdict();
+
+// The status the run ended with (0, or 1 when a replay diverged); 0 while
+// it runs.  An end through host::exit gives its status to proc_exit
+// instead.
+int endStatus();
 
 // Live input from the page, into the devices at once (before the next
 // frame's Esc test).
@@ -55,5 +98,11 @@ void renderRgba(uint8_t* out);
 
 // The program is ending through host::exit: no frame runs after this.
 void noteExit();
+
+// A failed allocation (operator new finding no memory, the new-handler
+// installed when the module starts) ends the module as host::exit does, with
+// "softbody: out of memory" on standard error and status 1, rather than
+// letting a null pointer be written through.
+[[noreturn]] void outOfMemory();
 
 }  // namespace webfront
