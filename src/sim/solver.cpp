@@ -10,29 +10,39 @@
 
 namespace {
 
-// One spring, solved as a position correction rather than as a force.
-// With d = B - A, L = |d|, n = d / L and the stretch s = L - r, the ends are
-// moved together by F along n (apart when F < 0), A by +fa n and B by
-// -fb n, where
-//   fa = F mB / (mA + mB),   fb = F mA / (mA + mB),   fa + fb = F.
-// Then B - A becomes (L - F) n: the spring's new length is L - F.  And
-// mA fa = mB fb, so mA (fa n) + mB (-fb n) = 0: the pair's momentum and
-// centre of mass are what they were.  (In exact arithmetic; every stored
-// value below is rounded.)
-void relaxSpring(MassPoint& a, MassPoint& b, float r, float k) {
-    // d from A to B, its length L and direction n, each stored.
-    const Float3 d = rounded(position(b) - position(a));
-    const float len = vectorLength(d);
-    const float L = len > 0 ? len : MIN_SPRING_LENGTH;
-    if (r == L) {
-        return;
-    }
-    const Float3 n = rounded(d / L);
+// setPosition and setVelocity of values already rounded to float.
+void putPosition(MassPoint& p, const Float3& v) {
+    p.x = v.x;
+    p.y = v.y;
+    p.z = v.z;
+}
+void putVelocity(MassPoint& p, const Float3& v) {
+    p.vx = v.x;
+    p.vy = v.y;
+    p.vz = v.z;
+}
 
-    // Stretch s, positive when long.  F = s k / 2, but never more than half
-    // of s: a spring closes at most half its own error in one pass.  For
-    // any stiffness of 0 or more the new length L - F stays between L and
-    // (L + r) / 2, on the same side of r as L.
+// The shares of the force F (as relaxSpring chooses it from the stretch s
+// and the stiffness k) the two ends take by their masses,
+// F mB / (mA + mB) and F mA / (mA + mB), each rounded to float.
+void forceShares(float s, float k, float massA, float massB, float& fa, float& fb) {
+    if constexpr (EXTENDED_IN_SOFTWARE) {
+        // F is exact in double as in Extended (below); the sum, the product
+        // and the quotient are one rounding each.
+        const double F = k > 1.0f ? static_cast<double>(SPRING_GAIN) * s : static_cast<double>(s) * k * SPRING_GAIN;
+        const double massSum = static_cast<double>(massA) + massB;
+        const double qa = F * massB / massSum;
+        const double qb = F * massA / massSum;
+        if (floatRoundingSettled(qa, 3) && floatRoundingSettled(qb, 3)) {
+            fa = static_cast<float>(qa);
+            fb = static_cast<float>(qb);
+            return;
+        }
+    }
+    // F = s k / 2, but never more than half of s: a spring closes at most
+    // half its own error in one pass.  For any stiffness of 0 or more the
+    // new length L - F stays between L and (L + r) / 2, on the same side of
+    // r as L.
     //
     // The rule: long (r < L), F = min(F, c); short (r > L), F = max(F, c).
     // Both products are exact in Extended (s k has at most 48 significant
@@ -43,18 +53,46 @@ void relaxSpring(MassPoint& a, MassPoint& b, float r, float k) {
     // chain from one spring to the next.  (s is never 0 here: L != r.  When
     // s is not a number F and c are both that number, and when s is
     // infinite they are equal or F is not a number and k is not above 1.)
-    const float s = static_cast<float>(static_cast<Extended>(L) - r);
     const Extended F0 = static_cast<Extended>(s) * k * SPRING_GAIN;
     const Extended c = static_cast<Extended>(SPRING_GAIN) * s;
     const Extended F = k > 1.0f ? c : F0;
 
     // The lighter point takes the larger share; fa + fb = F.
-    const Extended massSum = static_cast<Extended>(a.mass) + b.mass;
-    const float fa = static_cast<float>(F * b.mass / massSum);
-    const float fb = static_cast<float>(F * a.mass / massSum);
+    const Extended massSum = static_cast<Extended>(massA) + massB;
+    fa = static_cast<float>(F * massB / massSum);
+    fb = static_cast<float>(F * massA / massSum);
+}
 
-    const Float3 ia = rounded(fa * n);
-    const Float3 ib = rounded(fb * n);
+// One spring, solved as a position correction rather than as a force.
+// With d = B - A, L = |d|, n = d / L and the stretch s = L - r, the ends are
+// moved together by F along n (apart when F < 0), A by +fa n and B by
+// -fb n, where
+//   fa = F mB / (mA + mB),   fb = F mA / (mA + mB),   fa + fb = F.
+// Then B - A becomes (L - F) n: the spring's new length is L - F.  And
+// mA fa = mB fb, so mA (fa n) + mB (-fb n) = 0: the pair's momentum and
+// centre of mass are what they were.  (In exact arithmetic; every stored
+// value below is rounded.)  Every value stored here is one Extended
+// operation on floats rounded at once, or a length, or the shares; the
+// shortcuts of util/vec3.h give each with the bits of its expression,
+// written beside it.
+void relaxSpring(MassPoint& a, MassPoint& b, float r, float k) {
+    // d from A to B, its length L and direction n, each stored.
+    const Float3 d = roundedDifference(position(b), position(a));  // rounded(position(b) - position(a))
+    const float len = roundedLength(d);                             // vectorLength(d)
+    const float L = len > 0 ? len : MIN_SPRING_LENGTH;
+    if (r == L) {
+        return;
+    }
+    const Float3 n = roundedQuotient(d, L);  // rounded(d / L)
+
+    // Stretch s, positive when long, and the force's shares.
+    const float s = roundedDifference(L, r);  // static_cast<float>(static_cast<Extended>(L) - r)
+    float fa;
+    float fb;
+    forceShares(s, k, a.mass, b.mass, fa, fb);
+
+    const Float3 ia = roundedProduct(fa, n);  // rounded(fa * n)
+    const Float3 ib = roundedProduct(fb, n);
 
     // The same increments into velocity and position: A toward B and B
     // toward A when stretched.
@@ -69,19 +107,22 @@ void relaxSpring(MassPoint& a, MassPoint& b, float r, float k) {
     // change carries the correction into later passes, so that a body
     // gains momentum from its springs (it overshoots its rest shape and
     // swings back) instead of only being pulled into shape.
-    setVelocity(a, velocity(a) + ia);
-    setVelocity(b, velocity(b) - ib);
-    setPosition(a, position(a) + ia);
-    setPosition(b, position(b) - ib);
+    // (In this order: a spring's two ends may be one point.)
+    putVelocity(a, roundedSum(velocity(a), ia));         // velocity(a) + ia
+    putVelocity(b, roundedDifference(velocity(b), ib));  // velocity(b) - ib
+    putPosition(a, roundedSum(position(a), ia));
+    putPosition(b, roundedDifference(position(b), ib));
 }
 
 void integratePoint(MassPoint& p, int pass) {
     const World& w = WorldParams;
     // x += v, then v *= damping: explicit steps of one pass each.
-    setPosition(p, position(p) + velocity(p));
-    setVelocity(p, velocity(p) * VELOCITY_DAMPING);
+    // setPosition(p, position(p) + velocity(p)), setVelocity(p, velocity(p) *
+    // VELOCITY_DAMPING), vectorLength(velocity(p)), as in relaxSpring.
+    putPosition(p, roundedSum(position(p), velocity(p)));
+    putVelocity(p, roundedProduct(velocity(p), VELOCITY_DAMPING));
 
-    const float speed = vectorLength(velocity(p));
+    const float speed = roundedLength(velocity(p));
     if (speed > MAX_POINT_SPEED) {
         // v / |v| * vmax: the direction kept, the length cut to vmax.
         setVelocity(p, velocity(p) / speed * MAX_POINT_SPEED);
@@ -96,17 +137,19 @@ void integratePoint(MassPoint& p, int pass) {
     // e the restitution; on the floor vx and vy are also multiplied by the
     // floor friction.  Gravity is added in pass 0 unless the point was below
     // the floor.
+    // (Each product and sum an Extended one of two floats, stored at once:
+    // -(vz * e) rounds as -(the rounded vz * e).)
     if (p.z > w.ceilingZ) {
         p.z = w.ceilingZ;
-        p.vz = static_cast<float>(-(static_cast<Extended>(p.vz) * w.restitution));
+        p.vz = -roundedProduct(p.vz, w.restitution);
     }
     if (p.z < w.floorZ) {
         p.z = w.floorZ;
-        p.vx = static_cast<float>(static_cast<Extended>(p.vx) * w.floorFriction);
-        p.vy = static_cast<float>(static_cast<Extended>(p.vy) * w.floorFriction);
-        p.vz = static_cast<float>(-(static_cast<Extended>(p.vz) * w.restitution));
+        p.vx = roundedProduct(p.vx, w.floorFriction);
+        p.vy = roundedProduct(p.vy, w.floorFriction);
+        p.vz = -roundedProduct(p.vz, w.restitution);
     } else if (pass == 0) {
-        p.vz = static_cast<float>(static_cast<Extended>(p.vz) + w.gravity);
+        p.vz = roundedSum(p.vz, w.gravity);
     }
 }
 

@@ -13,7 +13,18 @@
 // dot(a, b) is (a.x*b.x + a.y*b.y) + a.z*b.z.  Every intermediate is an
 // Extended; nothing is fused (the build turns contraction off) or
 // reassociated.  Only +, -, *, / and unary minus are used on Extended.
+//
+// Below them, shortcuts for the patterns the hot loops repeat: one
+// operation on floats stored at once, and a vector's length.  Each gives
+// the bits of the Extended expression it names, on both arithmetics; where
+// Extended is the software type it computes them with the machine's own
+// float and double operations, which cost an instruction where the
+// software type's cost tens.
 #pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
 
 #include "util/extended.h"
 
@@ -67,4 +78,119 @@ inline Extended dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y
 // a x b, each component (first product) - (second product).
 inline Vec3 cross(const Vec3& a, const Vec3& b) {
     return Vec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+// --- shortcuts ---------------------------------------------------------------
+
+// Where Extended is the software type (util/soft_extended.h), the
+// shortcuts take the machine's float and double arithmetic; on the x87
+// they are the Extended expressions they stand for, instruction for
+// instruction.
+template <typename E>
+constexpr bool softwareArithmetic = requires { requires E::software; };
+inline constexpr bool EXTENDED_IN_SOFTWARE = softwareArithmetic<Extended>;
+
+// static_cast<float>(Extended(a) op Extended(b)) for floats a and b, op one
+// of + - * /: the exact result rounded to 64 bits, then to float.  With
+// 64 >= 2 * 24 + 2 bits the first rounding never changes the second
+// (double rounding is innocuous at that precision for the four operations
+// and the square root), and no such result is near the extended format's
+// range ends, so this is the float operation itself, correctly rounded,
+// float denormals and overflow included.  A NaN result is left to
+// Extended: which NaN comes out is the one thing the two need not agree on.
+inline float roundedSum(float a, float b) {
+    if constexpr (EXTENDED_IN_SOFTWARE) {
+        const float r = a + b;
+        if (r == r) {
+            return r;
+        }
+    }
+    return static_cast<float>(static_cast<Extended>(a) + b);
+}
+inline float roundedDifference(float a, float b) {
+    if constexpr (EXTENDED_IN_SOFTWARE) {
+        const float r = a - b;
+        if (r == r) {
+            return r;
+        }
+    }
+    return static_cast<float>(static_cast<Extended>(a) - b);
+}
+inline float roundedProduct(float a, float b) {
+    if constexpr (EXTENDED_IN_SOFTWARE) {
+        const float r = a * b;
+        if (r == r) {
+            return r;
+        }
+    }
+    return static_cast<float>(static_cast<Extended>(a) * b);
+}
+inline float roundedQuotient(float a, float b) {
+    if constexpr (EXTENDED_IN_SOFTWARE) {
+        const float r = a / b;
+        if (r == r) {
+            return r;
+        }
+    }
+    return static_cast<float>(static_cast<Extended>(a) / b);
+}
+
+// rounded(Vec3(a) + Vec3(b)), rounded(Vec3(a) - Vec3(b)), rounded(s * Vec3(v)),
+// rounded(Vec3(v) * s) and rounded(Vec3(v) / s), per axis as above.
+inline Float3 roundedSum(const Float3& a, const Float3& b) {
+    return Float3{roundedSum(a.x, b.x), roundedSum(a.y, b.y), roundedSum(a.z, b.z)};
+}
+inline Float3 roundedDifference(const Float3& a, const Float3& b) {
+    return Float3{roundedDifference(a.x, b.x), roundedDifference(a.y, b.y), roundedDifference(a.z, b.z)};
+}
+inline Float3 roundedProduct(float s, const Float3& v) {
+    return Float3{roundedProduct(s, v.x), roundedProduct(s, v.y), roundedProduct(s, v.z)};
+}
+inline Float3 roundedProduct(const Float3& v, float s) {
+    return Float3{roundedProduct(v.x, s), roundedProduct(v.y, s), roundedProduct(v.z, s)};
+}
+inline Float3 roundedQuotient(const Float3& v, float s) {
+    return Float3{roundedQuotient(v.x, s), roundedQuotient(v.y, s), roundedQuotient(v.z, s)};
+}
+
+// Whether `approx`, a double evaluation of an Extended expression with at
+// most `roundings` roundings, rounds to float as the Extended value does.
+// Each rounding is off by at most 2^-53 of its result in double and 2^-64
+// in Extended, and, so long as no difference of two rounded values comes in
+// (whose relative error nothing bounds), the errors compose: the two values
+// lie within `roundings` units in the last place of approx of each other.
+// No midpoint between two floats within four times that distance, and a
+// normal float's magnitude, and both round alike.  Anything else (a float
+// denormal, overflow, infinities, NaNs, a rounding too close to call) is
+// the caller's to compute in Extended, about once in 2^24 near a midpoint.
+inline bool floatRoundingSettled(double approx, uint32_t roundings) {
+    const uint64_t bits = std::bit_cast<uint64_t>(approx);
+    const uint32_t exponent = static_cast<uint32_t>(bits >> 52) & 0x7FF;
+    // A float's normals: biased exponents 1023 - 126 to 1023 + 127.
+    if (exponent - (1023 - 126) > 126 + 127) {
+        return false;
+    }
+    const uint32_t dropped = static_cast<uint32_t>(bits) & 0x1FFFFFFF;  // the 29 bits float leaves off
+    const uint32_t distance = dropped > 0x10000000 ? dropped - 0x10000000 : 0x10000000 - dropped;
+    return distance > 4 * roundings + 4;
+}
+
+// vectorLength's value (sim/entity.h): static_cast<float>(sqrt((z*z +
+// y*y) + x*x)), every step at extended precision.  In double the squares
+// are exact and no term is negative, three roundings in all.
+inline float roundedLength(const Float3& v) {
+    if constexpr (EXTENDED_IN_SOFTWARE) {
+        const double sum = (static_cast<double>(v.z) * v.z + static_cast<double>(v.y) * v.y) +
+                           static_cast<double>(v.x) * v.x;
+        if (sum == 0) {
+            return 0.0f;  // three zeros: +0 in both
+        }
+        const double root = std::sqrt(sum);
+        if (floatRoundingSettled(root, 3)) {
+            return static_cast<float>(root);
+        }
+    }
+    Extended sum = static_cast<Extended>(v.z) * v.z + static_cast<Extended>(v.y) * v.y;
+    sum += static_cast<Extended>(v.x) * v.x;
+    return static_cast<float>(sqrt(sum));
 }

@@ -42,6 +42,9 @@ int compare(SoftExtended a, SoftExtended b);
 
 class SoftExtended {
 public:
+    // What tells this type from the x87's own (util/vec3.h's shortcuts).
+    static constexpr bool software = true;
+
     constexpr SoftExtended() = default;
     SoftExtended(float v);  // inline, convert.h
     SoftExtended(double v);
