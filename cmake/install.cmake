@@ -14,6 +14,8 @@
 #   softkit::sdl            the SDL2 window front end, when it was built
 #   softkit::host_either    the host of a program that runs in the window or
 #                           headless (set host_either::hostInWindow), with SDL
+#   softkit::app            the main-loop helper (softkit/app.h) with its own
+#                           host: window or headless from the command line
 include(CMakePackageConfigHelpers)
 
 set(SOFTKIT_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/softkit)
@@ -21,7 +23,7 @@ set(SOFTKIT_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/softkit)
 # The folder libraries (softkit::platform, softkit::sim, ...), their
 # umbrella and the headless front end; each folder's public headers are
 # installed where src/CMakeLists.txt declares them.
-set(SOFTKIT_INSTALL_TARGETS softkit softkit_common softkit_headless softkit_host_headless)
+set(SOFTKIT_INSTALL_TARGETS softkit softkit_common softkit_headless softkit_host_headless softkit_app)
 foreach(folder IN LISTS SOFTKIT_TOOLKIT_FOLDERS)
   list(APPEND SOFTKIT_INSTALL_TARGETS softkit_${folder})
 endforeach()

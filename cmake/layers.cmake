@@ -48,3 +48,8 @@ set(SOFTKIT_USES_frontend/app driver frontend/common frontend/headless frontend/
 # web: the web page's module (the WebAssembly build): a session on the
 # headless host's clock, driven one frame per call from the page.
 set(SOFTKIT_USES_frontend/web driver frontend/common frontend/headless frontend/session)
+# softkit: the toolkit's own include (softkit/softkit.h) and the main-loop
+# helper of programs built on it (softkit/app.h), in the window, headless
+# or in a web page.
+list(APPEND SOFTKIT_FRONTEND_FOLDERS softkit)
+set(SOFTKIT_USES_softkit frontend/common frontend/headless frontend/sdl)

@@ -2,6 +2,8 @@
 // would be.  It loads a 320x200 PCX picture, makes the picture's colours
 // the palette, draws every primitive over it and a strip of blend-table
 // colours under it, and shows the frame in a window, or writes it to a PNG.
+// The loop, the options and the window are softkit::run's (softkit/app.h):
+// the program is its hooks.
 //
 //   picture_example [--headless] [--screenshot FILE.png] PICTURE.pcx
 //   picture_example --help | --version
@@ -15,41 +17,20 @@
 // toolkit's builder does.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "display/draw.h"
-#include "display/graphics.h"
-#include "example_program.h"
-#include "frontend/common/finish.h"
-#include "frontend/common/screenshot.h"
-#include "palette/colour.h"
-#include "palette/palette.h"
-#include "palette/pcx.h"
 #include "platform/host.h"
+#include "softkit/softkit.h"
 #include "util/input_file.h"
-#include "util/safe_file.h"
+#include "util/path_kind.h"
 
 #ifndef PICTURE_EXAMPLE_VERSION
 #define PICTURE_EXAMPLE_VERSION "unknown"
 #endif
 
 namespace {
-
-const example::Program PROGRAM = {
-    "picture_example", PICTURE_EXAMPLE_VERSION,
-    "usage: picture_example [--headless] [--screenshot FILE.png] PICTURE.pcx\n",
-    "\n"
-    "Shows a 320x200 8-bit PCX picture with the toolkit's primitives and a\n"
-    "strip of blend-table colours drawn over it, in a window until Esc.\n"
-    "\n"
-    "  --headless           no window: draw the frame once and end\n"
-    "  --screenshot FILE    with --headless, write the frame to FILE as a PNG\n"
-    "  --help, -h           this text\n"
-    "  --version, -V        the program's name and version\n"
-    "\n"
-    "Exit status: 0 done, 1 the run failed, 2 bad arguments or a picture\n"
-    "that is not a 320x200 8-bit PCX.\n"};
 
 // What is wrong with the file as a picture for this program (the first
 // fault found), or "" when its header is that of a 320x200 PCX of 8 bits per
@@ -157,51 +138,32 @@ void drawBlendStrip() {
     }
 }
 
-}  // namespace
+std::string picturePath;
 
-int main(int argc, char** argv) {
-    bool headlessRun = false;
-    std::string screenshot;
-    std::string picturePath;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        example::answerHelpOrVersion(PROGRAM, arg);
-        if (arg == "--headless") {
-            headlessRun = true;
-        } else if (arg == "--screenshot") {
-            if (i + 1 >= argc) {
-                example::refuse(PROGRAM, "--screenshot needs a file name");
-            }
-            screenshot = argv[++i];
-        } else if (!arg.empty() && arg[0] == '-') {
-            example::refuse(PROGRAM, "unknown option " + arg);
-        } else if (picturePath.empty()) {
-            picturePath = arg;
-        } else {
-            example::refuse(PROGRAM, "only one picture");
-        }
+// The one argument that is not an option: the picture.
+bool takePicture(softkit::Arguments& args) {
+    const std::string arg = args.current();
+    if (arg.empty() || arg[0] == '-') {
+        return false;
     }
+    if (!picturePath.empty()) {
+        softkit::refuse("only one picture");
+    }
+    picturePath = arg;
+    return true;
+}
+
+// The picture is named, is not the screenshot, and is a 320x200 8-bit PCX,
+// before anything is drawn.
+void checkPicture() {
     if (picturePath.empty()) {
-        example::refuse(PROGRAM, "no picture named");
+        softkit::refuse("no picture named");
     }
-    if (!example::WINDOW_BUILT) {
-        headlessRun = true;
+    const std::string& screenshot = softkit::options().screenshot;
+    if (!screenshot.empty() && outputReplacesInput(screenshot, picturePath)) {
+        std::fprintf(stderr, "picture_example: %s: that file is the picture\n", screenshot.c_str());
+        std::exit(2);
     }
-    if (!screenshot.empty() && !headlessRun) {
-        example::refuse(PROGRAM, "--screenshot needs --headless");
-    }
-    if (!screenshot.empty()) {
-        const WriteTarget t = inspectTarget(screenshot);
-        if (t.kind == TargetKind::Refused) {
-            std::fprintf(stderr, "picture_example: %s: %s\n", screenshot.c_str(), t.reason.c_str());
-            return 2;
-        }
-        if (outputReplacesInput(screenshot, picturePath)) {
-            std::fprintf(stderr, "picture_example: %s: that file is the picture\n", screenshot.c_str());
-            return 2;
-        }
-    }
-    common::removeTemporariesOnSignals();
     // Only a regular file is opened: a FIFO named as the picture would
     // block the open, and the loader takes nothing else.  Its header is read
     // here, since the loader takes any file at all.
@@ -209,20 +171,18 @@ int main(int argc, char** argv) {
     std::FILE* f = openInputFile(picturePath, check);
     if (f == nullptr) {
         std::fprintf(stderr, "picture_example: %s\n", describeInputFault(picturePath, check, 0).c_str());
-        return 2;
+        std::exit(2);
     }
     const std::string fault = pictureFault(f);
     std::fclose(f);
     if (!fault.empty()) {
         std::fprintf(stderr, "picture_example: %s: %s\n", picturePath.c_str(), fault.c_str());
-        return 2;
+        std::exit(2);
     }
+}
 
-    if (!example::start(PROGRAM, !headlessRun, example::Clock::SinceMidnight)) {
-        return 2;
-    }
-
-    startGraphics();
+// The frame, drawn once: every frame after shows it as it is.
+void drawPicture() {
     Picture picture{};
     allocPicture(picture);
     if (picture.pixels == nullptr) {
@@ -237,27 +197,27 @@ int main(int argc, char** argv) {
 
     drawPrimitives();
     drawBlendStrip();
-    presentFrame();
-
-    if (example::inWindow()) {
-        example::startPacing(30);
-        while (example::windowGoesOn()) {
-            example::showFrame();
-        }
-        stopGraphics();
-        std::printf("\n");
-        example::closeWindow();
-        return 0;
-    }
-    int status = 0;
-    if (!screenshot.empty()) {
-        std::string error;
-        if (!common::writeFramePng(screenshot, false, error)) {
-            std::fprintf(stderr, "picture_example: %s\n", error.c_str());
-            status = 1;
-        }
-    }
-    stopGraphics();
-    std::printf("\n");
-    return status;
 }
+
+const softkit::App APP = {
+    .name = "picture_example",
+    .version = PICTURE_EXAMPLE_VERSION,
+    .arguments = "PICTURE.pcx",
+    .about =
+        "Shows a 320x200 8-bit PCX picture with the toolkit's primitives and a\n"
+        "strip of blend-table colours drawn over it, in a window until Esc, or\n"
+        "headless for one frame.\n"
+        "\n"
+        "Exit status: 0 done, 1 the run failed, 2 bad arguments or a picture\n"
+        "that is not a 320x200 8-bit PCX.\n",
+    .fps = 30,
+    .frames = 1,
+    .clock = softkit::Clock::SinceMidnight,
+    .argument = takePicture,
+    .check = checkPicture,
+    .start = drawPicture,
+};
+
+}  // namespace
+
+int main(int argc, char** argv) { return softkit::run(argc, argv, APP); }

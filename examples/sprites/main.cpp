@@ -7,7 +7,8 @@
 // The bank is built here (a ball, an arrow, a letter F and a ring) unless
 // --bank names a bank file to load; --save-bank writes the bank used.  In
 // a window the sprites move until Esc; --headless runs N frames (60 unless
-// told) on the virtual clock and --screenshot writes the last one.
+// told) on the virtual clock and --screenshot writes the last one.  The
+// loop, the options and the window are softkit::run's (softkit/app.h).
 //
 // The screen, top to bottom:
 //   - the F drawn plain, centred and based, each on its white cross, then
@@ -22,18 +23,9 @@
 #include <cstring>
 #include <string>
 
-#include "display/draw.h"
-#include "display/graphics.h"
-#include "example_program.h"
-#include "frontend/common/finish.h"
-#include "frontend/common/screenshot.h"
-#include "frontend/headless/headless_host.h"
-#include "palette/palette.h"
 #include "platform/host.h"
-#include "sprites/bank.h"
-#include "sprites/blit.h"
-#include "sprites/transform.h"
-#include "sprites/trig.h"
+#include "softkit/softkit.h"
+#include "util/path_kind.h"
 #include "util/safe_file.h"
 
 #ifndef SPRITES_EXAMPLE_VERSION
@@ -41,9 +33,6 @@
 #endif
 
 namespace {
-
-// One frame of a headless run: a 70 Hz refresh of virtual time.
-constexpr uint64_t FRAME_NANOS = 1000000000ull / 70;
 
 // --- the palette -------------------------------------------------------
 // 0 black, 1-15 a grey ramp, 16-231 a 6 x 6 x 6 colour cube.
@@ -224,69 +213,25 @@ void drawFrame(uint32_t t) {
     setClipRect(0, 0, 319, 199);
 }
 
-const example::Program PROGRAM = {
-    "sprites_example", SPRITES_EXAMPLE_VERSION,
-    "usage: sprites_example [--headless] [--frames N] [--screenshot FILE.png] [--bank FILE] "
-    "[--save-bank FILE]\n",
-    "\n"
-    "Draws a bank of sprites every way the toolkit can: placed, remapped,\n"
-    "scaled, turned, mirrored and clipped.  In a window they move until Esc.\n"
-    "\n"
-    "  --headless           no window: run N frames on the virtual clock and end\n"
-    "  --frames N           the frames of a headless run, 1 to 1000000 (60)\n"
-    "  --screenshot FILE    with --headless, write the last frame to FILE as a PNG\n"
-    "  --bank FILE          draw the bmaps of a bank file instead of the built ones\n"
-    "  --save-bank FILE     write the bank drawn to FILE\n"
-    "  --help, -h           this text\n"
-    "  --version, -V        the program's name and version\n"
-    "\n"
-    "Exit status: 0 done, 1 the bank could not be loaded or saved, 2 bad\n"
-    "arguments, a bank of too few bmaps or a screenshot not written.\n"};
+std::string bankFile;
+std::string saveFile;
+bool saved = true;
 
-}  // namespace
+bool takeOption(softkit::Arguments& args) {
+    const std::string arg = args.current();
+    if (arg == "--bank") {
+        bankFile = args.value();
+    } else if (arg == "--save-bank") {
+        saveFile = args.value();
+    } else {
+        return false;
+    }
+    return true;
+}
 
-int main(int argc, char** argv) {
-    bool headlessRun = false;
-    long frames = -1;
-    std::string screenshot;
-    std::string bankFile;
-    std::string saveFile;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) example::refuse(PROGRAM, arg + " needs a value");
-            return argv[++i];
-        };
-        example::answerHelpOrVersion(PROGRAM, arg);
-        if (arg == "--headless") {
-            headlessRun = true;
-        } else if (arg == "--frames") {
-            char* end = nullptr;
-            const std::string v = value();
-            frames = std::strtol(v.c_str(), &end, 10);
-            if (*end != '\0' || frames < 1 || frames > 1000000) {
-                example::refuse(PROGRAM, "--frames takes a count from 1 to 1000000");
-            }
-        } else if (arg == "--screenshot") {
-            screenshot = value();
-        } else if (arg == "--bank") {
-            bankFile = value();
-        } else if (arg == "--save-bank") {
-            saveFile = value();
-        } else {
-            example::refuse(PROGRAM, "unknown argument " + arg);
-        }
-    }
-    if (!example::WINDOW_BUILT) {
-        headlessRun = true;
-    }
-    if (!screenshot.empty() && !headlessRun) {
-        example::refuse(PROGRAM, "--screenshot needs --headless");
-    }
-    if (frames < 0) {
-        frames = 60;
-    }
-    // Each file written is writable at all, and none is another or the bank read.
+// Each file written is writable at all, and none is another or the bank read.
+void checkFiles() {
+    const std::string& screenshot = softkit::options().screenshot;
     const std::string* outputs[] = {&screenshot, &saveFile};
     for (const std::string* out : outputs) {
         if (out->empty()) {
@@ -294,22 +239,18 @@ int main(int argc, char** argv) {
         }
         const WriteTarget t = inspectTarget(*out);
         if (t.kind == TargetKind::Refused) {
-            example::refuse(PROGRAM, *out + ": " + t.reason);
+            softkit::refuse(*out + ": " + t.reason);
         }
         if (!bankFile.empty() && outputReplacesInput(*out, bankFile)) {
-            example::refuse(PROGRAM, *out + ": that file is the bank read by --bank");
+            softkit::refuse(*out + ": that file is the bank read by --bank");
         }
     }
     if (!screenshot.empty() && !saveFile.empty() && outputsCollide(screenshot, saveFile)) {
-        example::refuse(PROGRAM, "--screenshot and --save-bank name the same file");
+        softkit::refuse("--screenshot and --save-bank name the same file");
     }
-    common::removeTemporariesOnSignals();
+}
 
-    if (!example::start(PROGRAM, !headlessRun, example::Clock::FromZero)) {
-        return 2;
-    }
-
-    startGraphics();
+void startSprites() {
     buildTrigTables();
     buildPalette();
     buildSwapMap();
@@ -327,7 +268,6 @@ int main(int argc, char** argv) {
     }
     // A bank that could not be saved is told (saveBank has printed its own
     // line) and makes the run end with status 1.
-    bool saved = true;
     if (!saveFile.empty()) {
         saveBank(saveFile.c_str());
         if (!lastSafeWriteFault().empty()) {
@@ -337,33 +277,38 @@ int main(int argc, char** argv) {
             saved = false;
         }
     }
-
-    uint32_t t = 0;
-    if (example::inWindow()) {
-        example::startPacing(70);
-        while (example::windowGoesOn()) {
-            drawFrame(t++);
-            presentFrame();
-            example::showFrame();
-        }
-        stopGraphics();
-        example::closeWindow();
-        return saved ? 0 : 1;
-    }
-    for (; t < static_cast<uint32_t>(frames); ++t) {
-        drawFrame(t);
-        presentFrame();
-        headless::advance(FRAME_NANOS);
-    }
-    int status = saved ? 0 : 1;
-    if (!screenshot.empty()) {
-        std::string error;
-        if (!common::writeFramePng(screenshot, false, error)) {
-            std::fprintf(stderr, "sprites_example: %s\n", error.c_str());
-            status = 2;
-        }
-    }
-    stopGraphics();
-    std::printf("\n");
-    host::exit(status);
 }
+
+bool spritesFrame(uint32_t t) {
+    drawFrame(t);
+    return true;
+}
+
+int endSprites() { return saved ? 0 : 1; }
+
+const softkit::App APP = {
+    .name = "sprites_example",
+    .version = SPRITES_EXAMPLE_VERSION,
+    .arguments = "[--bank FILE] [--save-bank FILE]",
+    .about =
+        "Draws a bank of sprites every way the toolkit can: placed, remapped,\n"
+        "scaled, turned, mirrored and clipped.  In a window they move until Esc;\n"
+        "headless, 60 frames unless told.\n"
+        "\n"
+        "Exit status: 0 done, 1 the bank could not be loaded or saved or the\n"
+        "screenshot not written, 2 bad arguments or a bank of too few bmaps.\n",
+    .options =
+        "  --bank FILE          draw the bmaps of a bank file instead of the built ones\n"
+        "  --save-bank FILE     write the bank drawn to FILE\n",
+    .fps = 70,
+    .frames = 60,
+    .argument = takeOption,
+    .check = checkFiles,
+    .start = startSprites,
+    .frame = spritesFrame,
+    .end = endSprites,
+};
+
+}  // namespace
+
+int main(int argc, char** argv) { return softkit::run(argc, argv, APP); }
