@@ -1,5 +1,8 @@
 #include "util/path_kind.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -70,6 +73,27 @@ WriteTarget openFileTarget(const fs::path& link) {
     return t;
 }
 
+// The kernel's rule for links in shared folders (fs.protected_symlinks,
+// on in Debian): a link in a sticky folder that everyone may write into
+// (/tmp) is followed only when its owner is the one following it or the
+// folder's owner.  Another user's link there could lead a write anywhere
+// that user chose; the writer renames onto what the link leads to, so the
+// kernel never sees the link, and the same rule is kept here.
+bool protectedLink(const fs::path& link) {
+#if defined(__wasi__)
+    (void)link;
+    return false;
+#else
+    struct stat l {};
+    struct stat folder {};
+    if (::lstat(link.c_str(), &l) != 0 || ::stat(link.parent_path().c_str(), &folder) != 0) {
+        return false;
+    }
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return shared && l.st_uid != ::geteuid() && l.st_uid != folder.st_uid;
+#endif
+}
+
 // The file a write would end in, compared by what exists there.
 fs::path endOf(const std::string& path) {
     const WriteTarget t = inspectTarget(path);
@@ -110,6 +134,10 @@ WriteTarget inspectTarget(const std::string& target) {
         case fs::file_type::symlink: {
             if (insideProc(p.parent_path())) {
                 return openFileTarget(p);
+            }
+            if (protectedLink(p)) {
+                return refused("is another user's link in a shared folder (" + p.parent_path().string() +
+                               "), not followed");
             }
             const fs::path to = fs::read_symlink(p, ec);
             if (ec) {

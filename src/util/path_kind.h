@@ -7,7 +7,10 @@
 // folder it stands in, at most 40 in a row.  A link inside /proc
 // (/proc/PID/fd/N, and so /dev/stdout and /dev/fd/N at their end) is the
 // kernel's door to an open file and its text no path: it is not followed,
-// and the name stands for that open file.
+// and the name stands for that open file.  A link in a sticky folder that
+// everyone may write into (/tmp) whose owner is neither this process's user
+// nor the folder's owner is not followed but refused, as the kernel's
+// protected_symlinks rule refuses it.
 #pragma once
 
 #include <string>

@@ -1,8 +1,13 @@
 #include "util/safe_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +23,12 @@ namespace {
 // second try is already a rarity.
 constexpr int NAME_TRIES = 64;
 constexpr size_t TEMPORARY_PATH_BYTES = 4096 + 256;
+// The longest path a system call takes, its closing NUL included.
+#ifdef PATH_MAX
+constexpr size_t PATH_BYTES = PATH_MAX;
+#else
+constexpr size_t PATH_BYTES = 4096;
+#endif
 
 std::string lastSafeFault = "no file written yet";
 
@@ -94,7 +105,103 @@ std::string temporaryName() {
     return name + ".part";
 }
 
+// Why a file could not be made at destination, as an errno value, 0 when
+// it could: told before anything is made, so that a name too long for its
+// folder, a folder that is not there, may not be written into or is on a
+// read-only disk is said as that at once.
+int creationFault(const fs::path& destination) {
+    const fs::path folder = destination.parent_path();
+    const std::string name = destination.filename().string();
+    if (destination.string().size() >= PATH_BYTES) {
+        return ENAMETOOLONG;
+    }
+    struct stat st {};
+    errno = 0;
+    if (::stat(folder.c_str(), &st) != 0) {
+        return errno != 0 ? errno : ENOENT;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return ENOTDIR;
+    }
+#if defined(__wasi__)
+    const long nameMax = 255;
+#else
+    errno = 0;
+    const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+#endif
+    if (nameMax > 0 && name.size() > static_cast<size_t>(nameMax)) {
+        return ENAMETOOLONG;
+    }
+#if !defined(__wasi__)
+    errno = 0;
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return errno != 0 ? errno : EACCES;
+    }
+#endif
+    return 0;
+}
+
+// A file this process may not write is not replaced behind its back: the
+// test is an open for update, which changes nothing.  0, or the errno.
+int replaceFault(const std::string& path) {
+    errno = 0;
+    std::FILE* probe = std::fopen(path.c_str(), "r+b");
+    if (probe == nullptr) {
+        return errno != 0 ? errno : EACCES;
+    }
+    std::fclose(probe);
+    return 0;
+}
+
+// A character device, a FIFO or another process's open file, opened to be
+// written directly.  A FIFO is opened without waiting: with no one reading
+// it the open fails at once (ENXIO) instead of blocking until a reader
+// comes; once open, writes wait for the reader as writes to a pipe do.
+// Nothing is buffered, so a write that fails (a stop signal interrupting
+// it) leaves nothing for the close to try again.
+bool openStream(FileWrite& w, const std::string& path) {
+    errno = 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        w.fault = WriteFault::Create;
+        w.error = errno;
+        std::error_code ec;
+        if (w.error == ENXIO && fs::is_fifo(path, ec)) {
+            w.reason = "a FIFO that no one reads";
+            w.error = 0;
+        }
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1 || (w.file = ::fdopen(fd, "ab")) == nullptr) {
+        w.fault = WriteFault::Create;
+        w.error = errno;
+        ::close(fd);
+        return false;
+    }
+    std::setvbuf(w.file, nullptr, _IONBF, 0);
+    return true;
+}
+
 }  // namespace
+
+WriteTarget checkWriteTarget(const std::string& target) {
+    WriteTarget t = inspectTarget(target);
+    int error = 0;
+    if (t.kind == TargetKind::NewFile || t.kind == TargetKind::RegularFile) {
+        error = creationFault(fs::path(t.path));
+        if (error != 0) {
+            t.reason = "cannot create";
+        } else if (t.kind == TargetKind::RegularFile && (error = replaceFault(t.path)) != 0) {
+            t.reason = "cannot replace it";
+        }
+    }
+    if (error != 0) {
+        t.kind = TargetKind::Refused;
+        t.error = error;
+    }
+    return t;
+}
 
 bool beginFileWrite(FileWrite& w, const std::string& target) {
     w = FileWrite{};
@@ -120,32 +227,25 @@ bool beginFileWrite(FileWrite& w, const std::string& target) {
         // Whatever the program printed goes out first, in case the stream
         // shares its end with standard output.  Appending truncates nothing.
         std::fflush(stdout);
-        errno = 0;
-        w.file = std::fopen(t.path.c_str(), "ab");
-        if (w.file == nullptr) {
-            w.fault = WriteFault::Create;
-            w.error = errno;
-            return false;
-        }
-        return true;
+        return openStream(w, t.path);
     case TargetKind::NewFile:
     case TargetKind::RegularFile:
         break;
     }
     const fs::path destination(t.path);
     std::error_code ec;
+    if (const int error = creationFault(destination); error != 0) {
+        w.fault = WriteFault::Create;
+        w.error = error;
+        return false;
+    }
     if (t.kind == TargetKind::RegularFile) {
-        // A file this process may not write is not replaced behind its
-        // back: the test is an open for update, which changes nothing.
-        errno = 0;
-        std::FILE* probe = std::fopen(t.path.c_str(), "r+b");
-        if (probe == nullptr) {
+        if (const int error = replaceFault(t.path); error != 0) {
             w.fault = WriteFault::Refused;
             w.reason = "cannot replace it";
-            w.error = errno;
+            w.error = error;
             return false;
         }
-        std::fclose(probe);
     }
     const fs::path folder = destination.parent_path();
     for (int attempt = 0; attempt < NAME_TRIES; ++attempt) {
@@ -233,12 +333,34 @@ bool finishFileWrite(FileWrite& w, bool writtenOk) {
         // followed, by the rename) is never replaced.
         std::error_code ec;
         const fs::file_type now = fs::symlink_status(w.destination, ec).type();
-        if (now != fs::file_type::not_found && now != fs::file_type::regular && now != fs::file_type::symlink) {
+        if (ec && now != fs::file_type::not_found) {
+            // The name cannot be looked at (too long, a folder on the way
+            // no longer searchable): said as what it is.
+            w.fault = WriteFault::Replace;
+            w.error = ec.value();
+        } else if (now != fs::file_type::not_found && now != fs::file_type::regular &&
+                   now != fs::file_type::symlink) {
             w.fault = WriteFault::Replace;
             w.reason = "it is no longer a file";
         } else {
             errno = 0;
-            if (std::rename(w.temporary.c_str(), w.destination.c_str()) == 0) {
+            if (w.noReplace) {
+                // The link fails (EEXIST) if anything took the name meanwhile.
+                // A file system without hard links gets the rename, once the
+                // name is seen free.
+                if (::link(w.temporary.c_str(), w.destination.c_str()) == 0) {
+                    dropTemporary(w);
+                    return true;
+                }
+                const int linkError = errno;
+                if ((linkError == EPERM || linkError == EOPNOTSUPP) &&
+                    fs::symlink_status(w.destination, ec).type() == fs::file_type::not_found &&
+                    std::rename(w.temporary.c_str(), w.destination.c_str()) == 0) {
+                    releaseSlot(w.slot);
+                    return true;
+                }
+                errno = linkError;
+            } else if (std::rename(w.temporary.c_str(), w.destination.c_str()) == 0) {
                 releaseSlot(w.slot);
                 return true;
             }
@@ -270,6 +392,9 @@ std::string describeWriteFault(const FileWrite& w) {
         break;
     case WriteFault::Create:
         what = w.kind == TargetKind::Stream || w.kind == TargetKind::OpenFile ? "cannot open" : "cannot create";
+        if (!w.reason.empty()) {
+            what += ": " + w.reason;
+        }
         break;
     case WriteFault::Replace:
         what = w.reason.empty() ? "cannot replace" : "cannot replace: " + w.reason;
@@ -292,6 +417,26 @@ bool writeWholeFile(const std::string& target, const std::string& bytes, std::st
         if (finishFileWrite(w)) {
             return true;
         }
+    }
+    error = describeWriteFault(w);
+    return false;
+}
+
+bool writeNewWholeFile(const std::string& target, const std::string& bytes, bool& existed, std::string& error) {
+    existed = false;
+    FileWrite w;
+    w.target = target;
+    if (inspectTarget(target).kind != TargetKind::NewFile) {
+        existed = true;
+        w.fault = WriteFault::Refused;
+        w.reason = "is there already";
+    } else if (beginFileWrite(w, target)) {
+        w.noReplace = true;
+        writeBytes(w, bytes.data(), bytes.size());
+        if (finishFileWrite(w)) {
+            return true;
+        }
+        existed = w.fault == WriteFault::Replace && w.error == EEXIST;
     }
     error = describeWriteFault(w);
     return false;

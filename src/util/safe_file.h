@@ -19,6 +19,9 @@
 //   a character device, a FIFO   written directly: such a node is a stream,
 //                                not a file to replace (/dev/null discards,
 //                                /dev/full fails, a FIFO feeds its reader).
+//                                A FIFO no one reads is refused at once
+//                                ("cannot open: a FIFO that no one reads"),
+//                                never waited for.
 //   this process's standard      written through stdout or stderr itself,
 //   output or error              so the bytes land in order among what the
 //   (/dev/stdout, /dev/fd/1 ...) program prints, whatever the stream is.
@@ -59,10 +62,22 @@ struct FileWrite {
     int error = 0;           // errno of the failure, 0 when there was none to tell
     std::string reason;      // for Refused
     int slot = -1;           // its entry among the temporary files, -1 for none
+    bool noReplace = false;  // put in place only where nothing stands (writeNewWholeFile)
 };
 
+// What a write to target would meet (inspectTarget), and for a file to be
+// made or replaced whether it can be, tried without making anything: the
+// folder is there and may be written into, the name fits in it (else
+// Refused, reason "cannot create" with the errno: ENOENT, EACCES, EROFS,
+// ENAMETOOLONG, ...), the file replaced may be written (else "cannot
+// replace it").  A stream is not opened: a FIFO's reader would see the end
+// of its input.
+WriteTarget checkWriteTarget(const std::string& target);
+
 // Opens the write: the temporary file beside the destination, or the
-// stream.  False (fault Refused or Create) when it cannot be had.
+// stream.  False (fault Refused or Create) when it cannot be had; a name
+// too long for its folder or a folder that cannot be written into is a
+// Create fault with its errno, before any file is made.
 bool beginFileWrite(FileWrite& w, const std::string& target);
 
 // Appends bytes; false (fault Write) when they cannot all be written.
@@ -84,6 +99,12 @@ std::string describeWriteFault(const FileWrite& w);
 // The whole file at once.  False, with a line from describeWriteFault in
 // error, when it was not written.
 bool writeWholeFile(const std::string& target, const std::string& bytes, std::string& error);
+
+// The whole file at once, only where nothing stands yet: the complete file
+// takes the name by a link, which no file, link or node already there
+// gives way to.  False, with a line in error, when it was not written;
+// existed is true when that was because the name was taken.
+bool writeNewWholeFile(const std::string& target, const std::string& bytes, bool& existed, std::string& error);
 
 // The same, for the program's own files: when the target cannot be had
 // (refused, or its temporary file not created), prints cannotCreate (the

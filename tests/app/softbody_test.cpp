@@ -274,9 +274,10 @@ TEST(Softbody, MouseMotionPushesTheCube) {
 TEST(Softbody, PathsAreTakenFromTheStartingDirectory) {
     const std::string dir = scratchDir();
     const ChildRun r = runSoftbody(dir, {"--headless", "--frames", "3", "--screenshot", "1:shots/one.png"});
-    // The directory does not exist: the screenshot is reported, the run ends with status 1.
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(dir + "/shots/one.png"), std::string::npos) << r.err;
+    // The directory does not exist: the screenshot is refused before the
+    // run, status 2.
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "softbody: --screenshot 1:" + dir + "/shots/one.png: cannot create: No such file or directory\n");
     fs::create_directories(dir + "/shots");
     EXPECT_EQ(runSoftbody(dir, {"--headless", "--frames", "3", "--screenshot", "1:shots/one.png"}).status, 0);
     EXPECT_TRUE(fs::exists(dir + "/shots/one.png"));
@@ -966,7 +967,8 @@ TEST_P(SoftbodySignals, LeaveNoHalfFile) {
         EXPECT_FALSE(fs::exists(dir + "/run.gif"));
         return;
     }
-    ASSERT_EQ(r.status, 0) << r.err;
+    // A run whose standard output went away ended early: status 1.
+    ASSERT_EQ(r.status, c.closeOutput ? 1 : 0) << r.err;
     // The frame count the run printed (or told when its output went away) is
     // the number of pictures in the GIF.
     unsigned frames = 0;

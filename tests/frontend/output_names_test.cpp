@@ -1,5 +1,6 @@
 // The numbered names of the files a front end saves: from 0001, past the
-// names in use, each kind on its own count, 9999 the last.
+// names in use (never one in use), each kind on its own count, on past
+// 9999 with more digits.
 #include "frontend/common/output_names.h"
 
 #include <gtest/gtest.h>
@@ -40,8 +41,15 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   {"softbody-0001.png", "softbody-0003.png"},
                   {"softbody-0002.png", "softbody-0004.png"}},
-        NamesCase{"TheLastIsTakenAgain", 9997, {}, {"softbody-9998.png", "softbody-9999.png", "softbody-9999.png"}},
-        NamesCase{"TheLastEvenInUse", 9998, {"softbody-9999.png"}, {"softbody-9999.png", "softbody-9999.png"}}),
+        NamesCase{"OnToFiveDigits", 9997, {}, {"softbody-9998.png", "softbody-9999.png", "softbody-10000.png"}},
+        NamesCase{"PastTheFourDigitsInUse",
+                  9998,
+                  {"softbody-9999.png", "softbody-10000.png"},
+                  {"softbody-10001.png", "softbody-10002.png"}},
+        NamesCase{"NoNameOnceTheLastIsTaken",
+                  UINT32_MAX - 2,
+                  {"softbody-4294967295.png"},
+                  {"softbody-4294967294.png", "", ""}}),
     [](const ::testing::TestParamInfo<NamesCase>& info) { return std::string(info.param.name); });
 
 TEST(NumberedNames, ThePagesCountOfTakenNamesGivesTheWindowsNumbers) {

@@ -229,6 +229,24 @@ TEST(ScriptFile, AMalformedLineIsNamedByFileAndNumber) {
     EXPECT_EQ(error.find('\n'), std::string::npos);
 }
 
+// A UTF-8 byte order mark that an editor put in front is skipped, in a
+// script and a recording alike; anywhere else it is a character like any.
+TEST(ScriptFile, ALeadingByteOrderMarkIsSkipped) {
+    const std::string bom = "\xEF\xBB\xBF";
+    std::vector<InputEvent> events;
+    std::string error;
+    ASSERT_TRUE(headless::parseScript(bom + "3 key a down\n4 key a up\n", "in", events, error)) << error;
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].frame, 3u);
+    EXPECT_EQ(events[0].line, 1u);
+    headless::RecordingInfo recording;
+    ASSERT_TRUE(headless::parseScript(bom + "start-ticks 77\n1 key a down\n", "rec", events, error, &recording))
+        << error;
+    EXPECT_EQ(recording.startTicks, 77);
+    EXPECT_FALSE(headless::parseScript("3 key a down\n" + bom + "4 key a up\n", "in", events, error));
+    EXPECT_EQ(error.rfind("in:2: ", 0), 0u) << error;
+}
+
 // A recording's first line gives the run's start ticks.
 TEST(ScriptFile, AStartTicksLineOpensARecording) {
     struct Case {

@@ -161,7 +161,14 @@ int pack(const std::string& bankPath, const std::string& palettePath, const std:
     inputs.push_back(palettePath);
     checkOutputs({bankPath}, inputs);
     loadPalette(palettePath);
-    if (std::filesystem::exists(bankPath)) {
+    // The error_code forms throughout: a loop of links or a folder that may
+    // not be searched is a line and status 2, never an exception.
+    std::error_code ec;
+    const bool bankThere = std::filesystem::exists(bankPath, ec);
+    if (ec) {
+        fail(bankPath + ": " + ec.message());
+    }
+    if (bankThere) {
         loadWholeBank(bankPath);
     }
     // Every image is read and checked before the bank file is touched.
@@ -229,7 +236,10 @@ int unpack(const std::string& bankPath, const std::string& palettePath, const st
     checkOutputs(outputs, {bankPath, palettePath});
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (!std::filesystem::is_directory(dir)) {
+    if (ec) {
+        fail(dir + ": cannot make the directory: " + ec.message());
+    }
+    if (!std::filesystem::is_directory(dir, ec)) {
         fail(dir + ": cannot make the directory");
     }
     uint8_t palette[256][3];

@@ -1,10 +1,15 @@
 #include "frontend/app/data_dir.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "driver/demo.h"
+#include "util/input_file.h"
 
 namespace app {
 
@@ -36,7 +41,9 @@ DataPlaces dataPlacesOf(const char* argv0, const std::string& currentDir, const 
                         const std::string& buildDir, const std::string& sourceDataDir) {
     DataPlaces p;
     if (const char* env = std::getenv("SOFTBODY_DATA"); env != nullptr && *env != '\0') {
-        p.environment = fs::absolute(env).lexically_normal().string();
+        std::error_code ec;
+        const fs::path whole = fs::absolute(env, ec);
+        p.environment = (ec ? fs::path(env) : whole).lexically_normal().string();
     }
     p.currentDir = currentDir;
     p.installed = installedDir;
@@ -78,7 +85,8 @@ std::string dataDirFault(const std::string& dir) {
 
 std::string findDataDir(const DataPlaces& places, std::string& message) {
     if (!places.environment.empty()) {
-        return places.environment;
+        message = unusableDataDir(places.environment, "SOFTBODY_DATA " + places.environment);
+        return message.empty() ? places.environment : std::string();
     }
     std::string looked;
     for (const std::string* dir : {&places.currentDir, &places.besideProgram, &places.installed, &places.sourceTree}) {
@@ -96,6 +104,25 @@ std::string findDataDir(const DataPlaces& places, std::string& message) {
     }
     message = "softbody: the demo's files (" + names + ") are in none of: " + looked +
               " (give --data DIR or set SOFTBODY_DATA)";
+    return {};
+}
+
+std::string unusableDataDir(const std::string& dir, const std::string& named) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(dir, ec);
+    if (st.type() == fs::file_type::not_found) {
+        return "softbody: " + named + ": " + std::strerror(ec ? ec.value() : ENOENT);
+    }
+    if (ec || st.type() == fs::file_type::none) {
+        // A loop of links, a folder on the way that may not be searched.
+        return "softbody: " + named + ": " + std::strerror(ec ? ec.value() : EIO);
+    }
+    if (st.type() != fs::file_type::directory) {
+        return "softbody: " + named + ": not a directory (" + describeFileType(st.type()) + ")";
+    }
+    if (::access(dir.c_str(), X_OK) != 0) {
+        return "softbody: " + named + ": " + std::strerror(errno);
+    }
     return {};
 }
 

@@ -30,7 +30,17 @@ bool holdsDemoFiles(const std::string& dir);
 std::string dataDirFault(const std::string& dir);
 
 // The first place that serves, absolute; "" when none does, with message
-// one line naming the places looked in.
+// one line naming the places looked in (or, for $SOFTBODY_DATA, what
+// unusableDataDir says of it).
 std::string findDataDir(const DataPlaces& places, std::string& message);
+
+// Why dir cannot be the data folder at all, as one line naming it as the
+// user did (named: "--data DIR", "SOFTBODY_DATA DIR"): nothing there
+// ("softbody: --data DIR: No such file or directory"), a loop of links or a
+// folder on the way that may not be searched (the system's words for it),
+// something else than a folder ("not a directory (a regular file)"), a
+// folder that may not be entered.  "" when it can be entered; whether it
+// holds the demo's files is the loaders' to tell.
+std::string unusableDataDir(const std::string& dir, const std::string& named);
 
 }  // namespace app

@@ -36,6 +36,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", message.c_str());
             return 2;
         }
+    } else if (const std::string fault = app::unusableDataDir(options.dataDir, "--data " + options.dataDir);
+               !fault.empty()) {
+        std::fprintf(stderr, "%s\n", fault.c_str());
+        return 2;
     }
     if (options.where) {
         const std::string fault = app::dataDirFault(options.dataDir);

@@ -45,7 +45,9 @@ std::string refusal(const Named& out, const WriteTarget& t) {
 }
 
 // The outputs can all be written, none is another's file or a file the run
-// reads: false with the reason printed, before anything has run.
+// reads: false with the reason printed, before anything has run.  A file to
+// be made needs its folder there, writable, and a name that fits in it; a
+// file to be replaced must be one this user may write (checkWriteTarget).
 bool checkOutputs(const AppOptions& o) {
     std::vector<Named> outputs;
     for (const FrameFile& f : o.screenshots) {
@@ -72,7 +74,7 @@ bool checkOutputs(const AppOptions& o) {
     inputs.push_back({"standard output", "/dev/stdout"});
     inputs.push_back({"standard error", "/dev/stderr"});
     for (size_t i = 0; i < outputs.size(); ++i) {
-        const WriteTarget t = inspectTarget(outputs[i].path);
+        const WriteTarget t = checkWriteTarget(outputs[i].path);
         if (t.kind == TargetKind::Refused) {
             std::fprintf(stderr, "%s\n", refusal(outputs[i], t).c_str());
             return false;

@@ -48,12 +48,24 @@ void removeTemporaries() {
     }
 }
 
+// How long the run has, after a stop signal, to end itself before it is
+// ended as a second signal would end it.  A run that is not blocked ends
+// within a frame or two; this is for one that is: a write to a FIFO or a
+// pipe whose reader has stopped reading (the signal interrupts the call it
+// is blocked in, but the end of the run writes again, and would block
+// again with no signal left to come).
+constexpr unsigned STOP_GRACE_SECONDS = 2;
+
 // Removes the temporary files and puts the old disposition back.  A fault
 // the processor raised (a bad address, a bad instruction) happens again as
 // the handler returns and meets that disposition; any other signal is
-// raised again, to be delivered as the handler returns.
+// raised again, to be delivered as the handler returns.  The alarm a stop
+// signal set ends the process by that stop signal.
 void endBySignal(int sig, siginfo_t* info, void*) {
     removeTemporaries();
+    if (sig == SIGALRM && stopSignalSeen != 0) {
+        sig = stopSignalSeen;
+    }
     ::sigaction(sig, &previous[sig], nullptr);
     const bool fault = sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
     if (!(fault && info != nullptr && info->si_code > 0)) {
@@ -67,9 +79,13 @@ void onStopSignal(int sig, siginfo_t* info, void* context) {
         return;
     }
     stopSignalSeen = sig;
+    ::alarm(STOP_GRACE_SECONDS);
 }
 
 // Installs handler for sig unless the process was started with it ignored.
+// A call the signal interrupts is restarted, but for the stop signals: a
+// write blocked on a FIFO or a pipe fails (EINTR), so that the run goes on
+// to its end.
 void take(int sig, void (*handler)(int, siginfo_t*, void*)) {
     // Static, not on the stack: GCC 12 at -O3 takes the copy into previous[]
     // for a use of a dangling pointer to a local (a false
@@ -87,7 +103,7 @@ void take(int sig, void (*handler)(int, siginfo_t*, void*)) {
     struct sigaction mine {};
     mine.sa_sigaction = handler;
     sigemptyset(&mine.sa_mask);
-    mine.sa_flags = SA_RESTART | SA_SIGINFO;
+    mine.sa_flags = handler == onStopSignal ? SA_SIGINFO : SA_RESTART | SA_SIGINFO;
     ::sigaction(sig, &mine, nullptr);
 }
 

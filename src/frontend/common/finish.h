@@ -27,7 +27,11 @@ void noteUnwrittenFiles();
 // withInterrupt is true, only mark the run as stopped (stopSignal()); the
 // loop ends it as Esc does, so the statistics print and every file is
 // finished.  A second one ends the process at once: the temporary files are
-// removed and the signal takes its usual course.  (The window leaves SIGINT
+// removed and the signal takes its usual course.  So does the first, two
+// seconds on, when the run has not ended by then: it was blocked (a write
+// to a FIFO or a pipe no one reads; the signal makes such a write fail
+// rather than wait on, but the end of the run would write again).  A
+// process started with SIGALRM ignored has no such limit.  (The window leaves SIGINT
 // and SIGTERM to SDL, which turns them into a quit.)  The other signals that
 // end a process (SIGQUIT, SIGUSR1, SIGALRM, SIGSEGV, SIGABRT, ...) remove
 // the temporary files and then take their course.  SIGPIPE is ignored: a

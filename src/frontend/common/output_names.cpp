@@ -19,16 +19,15 @@ uint32_t outputNumber(uint32_t passed) {
 
 std::string takeNumberedName(OutputNumbers& numbers, std::string_view program, std::string_view ext,
                              const std::function<bool(const std::string&)>& inUse) {
-    for (;;) {
-        const uint32_t number = outputNumber(numbers.passed);
-        std::string name = numberedName(program, number, ext);
-        if (number < LAST_OUTPUT_NUMBER) {
-            ++numbers.passed;
-        }
-        if (number == LAST_OUTPUT_NUMBER || !inUse || !inUse(name)) {
+    // passed counts up to LAST - FIRST + 1: every number handed out.
+    while (numbers.passed <= LAST_OUTPUT_NUMBER - FIRST_OUTPUT_NUMBER) {
+        std::string name = numberedName(program, outputNumber(numbers.passed), ext);
+        ++numbers.passed;
+        if (!inUse || !inUse(name)) {
             return name;
         }
     }
+    return {};
 }
 
 }  // namespace common

@@ -1,7 +1,8 @@
 // The names of the files a front end saves of its own accord (F12's
 // screenshots, Alt+F12's recordings): NAME-NNNN.EXT, NAME the program's,
-// numbered from 0001 in the order asked for, up to 9999.  Each kind of
-// file (each extension) counts on its own.
+// numbered from 0001 in the order asked for, with a fifth digit and more
+// past 9999 (NAME-10000.EXT), up to 4294967295.  Each kind of file (each
+// extension) counts on its own.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@
 namespace common {
 
 constexpr uint32_t FIRST_OUTPUT_NUMBER = 1;
-constexpr uint32_t LAST_OUTPUT_NUMBER = 9999;
+constexpr uint32_t LAST_OUTPUT_NUMBER = UINT32_MAX;
 
 // NAME-NNNN.EXT (four digits at the least).
 std::string numberedName(std::string_view program, uint32_t number, std::string_view ext);
@@ -28,8 +29,8 @@ struct OutputNumbers {
 
 // The next name of the count that inUse does not refuse (the window: a file
 // of that name is in its directory already), moving the count past it and
-// past those refused; once the count reaches 9999, that name whatever
-// inUse says.  No inUse: every name is free.
+// past those refused, so that no name in use is ever given; "" once every
+// number to the last is taken.  No inUse: every name is free.
 std::string takeNumberedName(OutputNumbers& numbers, std::string_view program, std::string_view ext,
                              const std::function<bool(const std::string&)>& inUse = {});
 

@@ -105,4 +105,27 @@ bool recordFinish(const std::string& path, std::string& error) {
     return writeWholeFile(path, script, error);
 }
 
+bool recordFinishEarly(const std::string& path, std::string& savedAs, std::string& error) {
+    const TargetKind kind = inspectTarget(path).kind;
+    if (kind != TargetKind::NewFile && kind != TargetKind::RegularFile && kind != TargetKind::Refused) {
+        savedAs = path;
+        return recordFinish(path, error);
+    }
+    pc::inputLog = pc::InputLog{};
+    // Names are tried while they are taken; a thousand taken is a folder
+    // someone filled on purpose.
+    for (int n = 0; n < 1000; ++n) {
+        const std::string name = n == 0 ? path : path + ".early-" + std::to_string(n);
+        bool existed = false;
+        if (writeNewWholeFile(name, script, existed, error)) {
+            savedAs = name;
+            return true;
+        }
+        if (!existed) {
+            return false;
+        }
+    }
+    return false;
+}
+
 }  // namespace common

@@ -35,5 +35,11 @@ void recordStop();
 // Stops taking input and writes the script to path (whole, or not at all);
 // false with a one-line reason in error when it cannot be written.
 bool recordFinish(const std::string& path, std::string& error);
+// The same for a run that ended early (its standard output went away):
+// such a recording never takes the place of a file.  Into path when
+// nothing is there (or path is a stream: a FIFO, a device, standard
+// output), else into the first free PATH.early-N (N from 1); savedAs names
+// the file written.
+bool recordFinishEarly(const std::string& path, std::string& savedAs, std::string& error);
 
 }  // namespace common

@@ -216,7 +216,12 @@ bool parseScript(std::string_view bytes, const std::string& path, std::vector<In
     const size_t lines = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
     read.reserve(std::min(lines, bytes.size() / 10 + 1));
     uint32_t lineNumber = 0;
-    const std::string_view all(bytes);
+    // A UTF-8 byte order mark in front (some editors write one) is no part
+    // of the first line.
+    std::string_view all(bytes);
+    if (all.substr(0, 3) == "\xEF\xBB\xBF") {
+        all.remove_prefix(3);
+    }
     for (size_t from = 0; from < all.size();) {
         const size_t lineEnd = std::min(all.find('\n', from), all.size());
         ++lineNumber;

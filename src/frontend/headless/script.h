@@ -85,7 +85,8 @@ bool loadScript(const std::string& path, std::vector<InputEvent>& events, std::s
                 RecordingInfo* recording = nullptr);
 
 // The same for a script already in memory, its faults named after `path`
-// ("input:3: ..."); the size is the caller's to check.
+// ("input:3: ..."); the size is the caller's to check.  A UTF-8 byte order
+// mark at the very start is skipped.
 bool parseScript(std::string_view bytes, const std::string& path, std::vector<InputEvent>& events,
                  std::string& error, RecordingInfo* recording = nullptr);
 

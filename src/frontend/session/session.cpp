@@ -164,10 +164,29 @@ void noticeStop(Session& s) {
         s.stopping = true;
     } else if (common::standardOutputGone()) {
         s.stopping = true;
+        s.outputGone = true;
         say(s, "standard output cannot be written: the run ends after " + std::to_string(s.frame) + " frames");
     }
     if (s.stopping && s.config.stopPressesEsc) {
         headless::pressKey(KEY_ESC);
+    }
+}
+
+// The recording of a run that ended early: kept as what it is, never over
+// an older file (common::recordFinishEarly), and said.
+void finishEarlyRecording(Session& s) {
+    std::string savedAs;
+    std::string error;
+    if (!common::recording() || s.config.recordPath.empty()) {
+        return;
+    }
+    if (!common::recordFinishEarly(s.config.recordPath, savedAs, error)) {
+        reportFailure(s, error);
+    } else if (savedAs == s.config.recordPath) {
+        say(s, savedAs + ": the recording of a run that ended early, after " + std::to_string(s.frame) + " frames");
+    } else {
+        say(s, savedAs + ": the recording of a run that ended early, after " + std::to_string(s.frame) +
+                   " frames (" + s.config.recordPath + " is left as it was)");
     }
 }
 
@@ -313,7 +332,11 @@ int finish(Session& s) {
     active = nullptr;
     common::setFinisher(nullptr);
     reportUnreached(s);
-    finishRecording(s);
+    if (s.outputGone) {
+        finishEarlyRecording(s);
+    } else {
+        finishRecording(s);
+    }
     // Script events for frames the run never reached: said, not an error
     // (a script may well be longer than the run asked for).
     const headless::LateEvents late = headless::eventsAfter(s.config.events, s.frame);
@@ -334,7 +357,7 @@ int finish(Session& s) {
                          s.checksEqual);
         }
     }
-    return s.writeFailed || s.diverged ? 1 : 0;
+    return s.writeFailed || s.diverged || s.outputGone ? 1 : 0;
 }
 
 int run(Session& s) {

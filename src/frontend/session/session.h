@@ -127,6 +127,7 @@ struct Session {
     bool started = false;     // start-up has run, finish has not
     bool running = false;     // the next step may run a frame
     bool stopping = false;    // a signal or a gone standard output asked the run to end
+    bool outputGone = false;  // standard output went away: the run ended early (status 1)
     bool writeFailed = false; // a file asked for could not be written
     size_t nextCheck = 0;     // the first of config.checks not yet verified
     uint32_t checksEqual = 0;
