@@ -1,34 +1,51 @@
 #!/usr/bin/env bash
-# Runs softbody in a real X window under Xvfb for a few seconds and checks
-# what a person at the screen would see:
-#  - two screenshots of the window taken from the X server (xwd), one after
-#    the other, hold the wireframe's colour (entry 100 of data/da.PAL) and
-#    differ: the scene moves;
-#  - mouse motion injected through the X server (xdotool) moves the cube:
-#    the state after the run differs from a headless run of the same frames,
-#    which a window run without input matches exactly;
-#  - Esc pressed through the X server, and Ctrl+C (SIGINT) from the
-#    terminal, each end a run with the statistics;
-#  - the mouse: captured on start (the pointer cannot leave the window, the
-#    title says Ctrl+F10 releases it), released by Ctrl+F10 (the pointer
-#    goes anywhere on the screen, the title says a click captures it) and
-#    captured again by a click in the window;
-#  - a quick tap of Esc (press and release sent together) ends a run;
-#  - a window resized to 1000x700 shows the frame at scale 3, centred on
-#    black; Pause stops the picture and the title says so, the process
-#    sleeps, F12 still saves the frame and it is exactly what the window
-#    shows; Pause again goes on; Esc while paused ends the run;
-#  - fullscreen with no window manager covers the screen and shows the
-#    frame at scale 3 centred, exactly as F12 saves it;
-#  - the printed frame rate at the default --fps 70 is within 5 % of 70, and
-#    is the printed frame count over the printed clicks.
+# Runs softbody in real X windows under Xvfb and checks what only a real X
+# server shows; the rest of the window (its keys, titles, pause, restart,
+# GIF, resizing) is held by its ctest under SDL's dummy video driver
+# (tests/sdl/window_test.cpp).  The scenarios:
+#   picture       two screenshots of a --scale 2 window taken from the X
+#                 server (xwd) are 640x400, hold the wireframe's colour
+#                 (entry 100 of data/da.PAL) and differ: the scene moves;
+#   mouse_motion  mouse motion sent through the X server (xdotool) moves the
+#                 cube: the state after the run differs from a headless run
+#                 of the same frames;
+#   esc_key       Esc pressed through the X server ends a run, with the
+#                 statistics;
+#   pointer       the captured pointer cannot leave the window, Ctrl+F10
+#                 lets it go anywhere on the screen and a click in the
+#                 window holds it again; the title, as X clients read it
+#                 (_NET_WM_NAME in UTF-8, WM_NAME in Latin-1), says which;
+#   fullscreen    --fullscreen with no window manager covers the screen and
+#                 shows the frame at scale 3 centred, exactly as F12 saves
+#                 it (paused, so that both are the same frame);
+#   signals       SIGINT (Ctrl+C in a terminal) and SIGTERM to the process
+#                 of a window each end the run with the statistics;
+#   pacing        the printed frame rate at the default --fps 70 is within
+#                 5 % of 70, and is the printed frame count over the
+#                 printed clicks.
 #
-#   scripts/xvfb-check.sh             the check (about 10 s)
-#   scripts/xvfb-check.sh --measure   also 10 s under /usr/bin/time: CPU use
-#                                     and the printed frame rate at --fps 70
-# softbody is built with the default preset into build/ (or in
-# $XVFB_CHECK_BUILD); the screenshots are left in its xvfb-check/
-# (window.png, window2.png, resized.png, fullscreen.png).
+#   scripts/xvfb-check.sh [--measure] [NAME...]
+#       every scenario, or the ones named, in the order of SCENARIOS (about
+#       15 s); --measure also runs 10 s under /usr/bin/time: CPU use and the
+#       printed frame rate at --fps 70
+#   scripts/xvfb-check.sh --list        the scenarios' names
+#
+# Each scenario prints one line, "xvfb-check: PASS NAME" or "xvfb-check:
+# FAIL NAME: reason", and a failed one does not stop the rest; a summary
+# line follows, and the exit status is 1 when any failed (2 for a name that
+# is no scenario).  softbody is built with the default preset into build/
+# (or in $XVFB_CHECK_BUILD, a build directory already configured); each
+# scenario's files (softbody's output, the screenshots, its log: what it
+# noted and why it failed) are left in its own xvfb-check/NAME/ there.
+#
+# Adding a scenario: write a function scenario_NAME and add NAME to
+# SCENARIOS.  It runs in a subshell of its own under set -e, in its
+# directory $dir (F12 writes there); `start OUTPUT ARGS...` starts softbody
+# in the background ($demo_pid), `wait_until` polls for a condition,
+# `fail REASON` ends the scenario as failed, `finish` waits for softbody to
+# end with status 0 and `stop` ends it with SIGTERM.  A softbody still
+# running, or a key still held (listed in held_keys), when it ends is taken
+# care of.
 #
 # Nothing here sleeps for a fixed time to let something happen: every wait
 # polls for its condition (the display reported, the window on the screen
@@ -38,12 +55,32 @@ set -euo pipefail
 export LC_ALL=C
 cd "$(dirname "$0")/.."
 jobs=$(bash scripts/jobs.sh)
+
+SCENARIOS=(picture mouse_motion esc_key pointer fullscreen signals pacing)
+
 measure=0
-[ "${1:-}" = "--measure" ] && measure=1
+chosen=()
+for arg in "$@"; do
+  case $arg in
+    --measure) measure=1 ;;
+    --list) printf '%s\n' "${SCENARIOS[@]}"; exit 0 ;;
+    *)
+      if [[ " ${SCENARIOS[*]} " != *" $arg "* ]]; then
+        echo "xvfb-check: no scenario '$arg' (the scenarios: ${SCENARIOS[*]})" >&2
+        exit 2
+      fi
+      chosen+=("$arg") ;;
+  esac
+done
+if [ ${#chosen[@]} -gt 0 ]; then
+  wanted=()
+  for name in "${SCENARIOS[@]}"; do
+    [[ " ${chosen[*]} " == *" $name "* ]] && wanted+=("$name")
+  done
+  SCENARIOS=("${wanted[@]}")
+fi
 
 bash scripts/ensure-packages.sh scripts/packages.txt scripts/packages-ci.txt
-# XVFB_CHECK_BUILD=DIR checks the softbody of a build directory already
-# configured (any preset) instead of the default preset's build/.
 build=${XVFB_CHECK_BUILD:-}
 if [ -z "$build" ]; then
   cmake --preset default >/dev/null
@@ -56,13 +93,30 @@ out=$build/xvfb-check
 rm -rf "$out"
 mkdir -p "$out"
 
-fail() { echo "xvfb-check: $*"; exit 1; }
+# --- waiting, failing ---------------------------------------------------------
+
+# The scenario's directory and the file its reason to fail goes to (set by
+# run_scenario).
+dir=
+reason_file=/dev/null
+
+# Ends the scenario as failed; the first reason given is the one reported.
+fail() {
+  [ -s "$reason_file" ] || echo "$*" >"$reason_file"
+  echo "fail: $*"
+  exit 1
+}
+
+# What set -e stopped a scenario for, unless it had said why itself.
+command_failed() {
+  [ -s "$reason_file" ] || echo "line $3: \`$2\` exited with status $1" >"$reason_file"
+}
 
 # Microseconds on the shell's own clock.
 now_us() { echo "${EPOCHREALTIME/./}"; }
 
 # wait_until SECONDS WHAT COMMAND...: runs COMMAND every 20 ms until it
-# succeeds, and fails the check naming WHAT once SECONDS have gone by.
+# succeeds, and fails the scenario naming WHAT once SECONDS have gone by.
 wait_until() {
   local limit=$1 what=$2
   shift 2
@@ -73,36 +127,66 @@ wait_until() {
   done
 }
 
-demo_pid=
-xvfb_pid=
-cleanup() {
-  # Either may have ended already: nothing here may stop the rest.
-  set +e
-  [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
-}
-trap cleanup EXIT
+# --- the demo's process -------------------------------------------------------
 
-# Xvfb chooses a free display itself and writes its number, followed by a
-# newline, to the descriptor -displayfd names once it accepts connections.
-exec {display_fd}>"$out/display"
-Xvfb -displayfd "$display_fd" -screen 0 1024x768x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec {display_fd}>&-
-display_reported() {
-  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
-    cat "$out/xvfb.log"
-    fail "Xvfb ended before it reported a display"
-  fi
-  grep -qE '^[0-9]+$' "$out/display"
+demo_pid=
+held_keys=()
+
+# start OUTPUT ARGS...: softbody with ARGS in the background, in $dir (where
+# F12 writes), its output in $dir/OUTPUT.txt.
+start() {
+  local name=$1
+  shift
+  launch "$name" "$softbody" "$@"
 }
-wait_until 20 "Xvfb to report its display" display_reported
-export DISPLAY=":$(head -1 "$out/display")"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
-echo "xvfb-check: Xvfb on $DISPLAY"
+# launch OUTPUT COMMAND...: as start, for a command that execs softbody.
+launch() {
+  local name=$1
+  shift
+  (cd "$dir" && exec "$@") >"$dir/$name.txt" 2>&1 &
+  demo_pid=$!
+}
+ended() { ! kill -0 "$demo_pid" 2>/dev/null; }
+# finish SECONDS WHAT OUTPUT: waits for the demo to end and for its status,
+# which must be 0; OUTPUT is shown when it is not.
+finish() {
+  wait_until "$1" "$2" ended
+  local status=0
+  wait "$demo_pid" || status=$?
+  demo_pid=
+  [ "$status" -eq 0 ] || { tail -c 2000 "$3"; fail "softbody ended with status $status ($2)"; }
+}
+# Ends the demo with SIGTERM (a scenario that is not about how a run ends).
+stop() {
+  kill -TERM "$demo_pid" 2>/dev/null || true
+  wait_until 10 "softbody to end after SIGTERM" ended
+  wait "$demo_pid" || true
+  demo_pid=
+}
+# The printed statistics of a run's output.
+has_statistics() { grep -q "Shutting Down..." "$1" && grep -q "Frames Per Second: " "$1"; }
+statistics_of() { tail -c 200 "$1" | tr '\n' ' ' | sed 's/.*Shutting/Shutting/'; }
+
+# Whatever a scenario leaves behind: keys held down, a softbody running.
+scenario_cleanup() {
+  local status=$?
+  set +e
+  for key in "${held_keys[@]}"; do
+    xdotool keyup "$key" 2>/dev/null
+  done
+  if [ -n "$demo_pid" ] && kill -0 "$demo_pid" 2>/dev/null; then
+    kill -TERM "$demo_pid" 2>/dev/null
+    local deadline=$(($(now_us) + 5000000))
+    while kill -0 "$demo_pid" 2>/dev/null && [ "$(now_us)" -lt "$deadline" ]; do
+      sleep 0.02
+    done
+    kill -KILL "$demo_pid" 2>/dev/null
+    wait "$demo_pid" 2>/dev/null
+  fi
+  exit "$status"
+}
+
+# --- the window as the X server has it ----------------------------------------
 
 # The spring colour as the window shows it: the DAC's 6 bits widened to 8.
 want=$(od -An -j300 -N3 -tu1 data/da.PAL | awk '{ for (i = 1; i <= 3; i++) { v = $i; printf "%s%d", (i > 1 ? "," : ""), v * 4 + int(v / 16) } }')
@@ -141,275 +225,288 @@ new_frame() {
 # N new pictures take at least N / 70 s of its clock.
 frames_shown() {
   local n=$1 name=$2 i
-  grab "$out/$name-0.xwd"
+  grab "$dir/$name-0.xwd"
   for ((i = 1; i <= n; ++i)); do
-    wait_until 5 "frame $i of $n ($name)" new_frame "$out/$name-$((i - 1)).xwd" "$out/$name-$i.xwd"
+    wait_until 5 "frame $i of $n ($name)" new_frame "$dir/$name-$((i - 1)).xwd" "$dir/$name-$i.xwd"
   done
 }
-ended() { ! kill -0 "$demo_pid" 2>/dev/null; }
-# finish SECONDS WHAT OUTPUT: waits for the demo to end and for its status,
-# which must be 0; OUTPUT is shown when it is not.
-finish() {
-  wait_until "$1" "$2" ended
-  local status=0
-  wait "$demo_pid" || status=$?
-  demo_pid=
-  [ "$status" -eq 0 ] || { tail -c 2000 "$3"; fail "softbody ended with status $status ($2)"; }
+# shown OUTPUT ARGS...: softbody started, its window on the screen and the
+# scene drawn in it.
+shown() {
+  local name=$1
+  shift
+  start "$name" "$@"
+  wait_until 20 "the softbody window to be shown" window_shown
+  wait_until 20 "the window to show the wireframe colour ($want)" drawn "$dir/$name.xwd"
 }
 
-# The window's title as a window manager reads it (xdotool takes
-# _NET_WM_NAME, UTF-8, before WM_NAME).
+# The window's title as X clients read it: _NET_WM_NAME (xdotool takes it
+# before WM_NAME), and WM_NAME.
 captured_title="softbody — Ctrl+F10 releases the mouse"
 released_title="softbody — click to capture the mouse"
 paused_title="softbody — paused (Pause goes on)"
 title_of() { xdotool getwindowname "$window" 2>/dev/null; }
 title_is() { [ "$(title_of)" = "$1" ]; }
-# The pointer: "X Y"; pointer_at X Y.
+wm_name_of() { xprop -id "$window" WM_NAME 2>/dev/null | sed -n 's/^WM_NAME(STRING) = "\(.*\)"$/\1/p'; }
+# Both say TITLE, the dash a hyphen in WM_NAME.
+titled() { title_is "$1" && [ "$(wm_name_of)" = "${1//—/-}" ]; }
+# The pointer: "X Y".  pointer_goes X Y WX WY: sent to X Y, it is at WX WY.
 pointer() { xdotool getmouselocation --shell | awk -F= '$1 == "X" { x = $2 } $1 == "Y" { y = $2 } END { print x, y }'; }
-pointer_at() { [ "$(pointer)" = "$1 $2" ]; }
+pointer_goes() {
+  xdotool mousemove "$1" "$2"
+  [ "$(pointer)" = "$3 $4" ]
+}
 # The window's place and size: "X Y WIDTH HEIGHT".
 geometry() { xdotool getwindowgeometry --shell "$window" | awk -F= '{ v[$1] = $2 } END { print v["X"], v["Y"], v["WIDTH"], v["HEIGHT"] }'; }
 geometry_is() { [ "$(geometry)" = "$1" ]; }
-# start_in DIR NAME ARGS...: softbody started in DIR (where F12 writes),
-# its output in $out/NAME.txt.
-start_in() {
-  local dir=$1 name=$2
-  shift 2
-  mkdir -p "$dir"
-  (cd "$dir" && exec "$softbody" "$@") >"$out/$name.txt" 2>&1 &
-  demo_pid=$!
-}
 # same_frame IMAGE GEOMETRY PNG: the region of IMAGE at GEOMETRY, taken one
 # pixel in three across and down, is pixel for pixel the PNG F12 saved.
 same_frame() {
   local differ
-  convert "$1" -crop "$2" +repage -sample 320x200 "$out/crop.png"
-  differ=$(compare -metric AE "$out/crop.png" "$3" null: 2>&1 || true)
+  convert "$1" -crop "$2" +repage -sample 320x200 "$dir/crop.png"
+  differ=$(compare -metric AE "$dir/crop.png" "$3" null: 2>&1 || true)
   [ "$differ" = "0" ] || fail "the frame at $2 of $1 is not the screenshot $3 ($differ pixels differ)"
 }
 # black IMAGE GEOMETRY: that region of IMAGE is all black.
 black() {
   [ "$(convert "$1" -crop "$2" +repage -format '%[fx:maxima]' info:)" = "0" ] || fail "$2 of $1 is not black"
 }
-# CPU time of the demo so far, in clock ticks.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$demo_pid/stat"; }
 
-# The printed statistics of a run's output: Frames, Clicks, rate.
+# --- the scenarios ------------------------------------------------------------
+
+# The window is grabbed as soon as it has drawn the scene and again as
+# soon as the picture changes.
+scenario_picture() {
+  shown picture --scale 2
+  wait_until 5 "the window's picture to change" new_frame "$dir/picture.xwd" "$dir/picture2.xwd"
+  stop
+  convert "xwd:$dir/picture.xwd" "$dir/window.png"
+  convert "xwd:$dir/picture2.xwd" "$dir/window2.png"
+  local size hits
+  size=$(identify -format '%wx%h' "$dir/window.png")
+  hits=$(wireframe_pixels "$dir/window.png")
+  echo "window $size, $dir/window.png; pixels in the wireframe colour ($want): $hits"
+  [ "$size" = "640x400" ] || fail "the window is $size, not 640x400"
+  if cmp -s "$dir/window.png" "$dir/window2.png"; then
+    fail "the picture did not move between the two screenshots"
+  fi
+}
+
+# 210 frames at 70 a second: 3 s.  Once the scene is drawn the mouse
+# moves, one step a frame; the same frames headless, where nothing moves
+# the mouse, end in another state.
+scenario_mouse_motion() {
+  shown motion --frames 210 --scale 2 --start-ticks 0 --dump "209:$dir/window-state.txt"
+  local previous=$dir/motion.xwd step
+  for step in 1 2 3 4 5; do
+    xdotool mousemove_relative -- 40 0
+    # The next step goes in once a new frame is up, so each lands in a
+    # frame of its own.
+    wait_until 5 "a frame after mouse step $step" new_frame "$previous" "$dir/step$step.xwd"
+    previous=$dir/step$step.xwd
+  done
+  finish 30 "softbody to end after 210 frames" "$dir/motion.txt"
+  "$softbody" --headless --frames 210 --dump "209:$dir/headless-state.txt" >"$dir/headless.txt"
+  local moved
+  moved=$(awk -v a="$(cube_x "$dir/window-state.txt")" -v b="$(cube_x "$dir/headless-state.txt")" \
+    'BEGIN { d = a - b; if (d < 0) d = -d; print d }')
+  echo "the mouse moved the cube's first point by $moved across"
+  awk -v d="$moved" 'BEGIN { exit !(d > 5) }' || fail "mouse motion sent through the X server did not move the cube ($moved)"
+}
+# x of the cube's first point in a state dump, from C hexadecimal floating
+# point (bash's printf reads it).
+cube_x() { printf '%f' "$(awk '$1 == 0 && $2 == 0 { print $3 }' "$1")"; }
+
+# The key is pressed once the scene is drawn and 20 more frames are up (at
+# least 0.28 s, five clicks: enough for every statistics line) and held
+# until the process is gone, so the loop's test sees it down whatever the
+# frame rate; only then is it let go.
+scenario_esc_key() {
+  shown esc --scale 1
+  frames_shown 20 esc
+  held_keys=(Escape)
+  xdotool keydown Escape
+  wait_until 10 "Esc to end the run" ended
+  xdotool keyup Escape
+  held_keys=()
+  finish 1 "the run ended by Esc" "$dir/esc.txt"
+  has_statistics "$dir/esc.txt" || fail "no statistics after Esc"
+  echo "Esc ended the run: $(statistics_of "$dir/esc.txt")"
+}
+
+# Captured, the pointer is held in the window: sent to the screen's corner
+# it stops at the window's.  Ctrl+F10 lets it go anywhere; a click in the
+# window captures it again.  No window manager gives focus here: keys go
+# to the window under the pointer, so every key is sent with the pointer
+# in the window.  Each move is sent again until the pointer is where it
+# should be, so that none goes before the window has taken the one before.
+scenario_pointer() {
+  shown pointer --scale 1
+  wait_until 5 "the title to say Ctrl+F10 releases the mouse" titled "$captured_title"
+  local wx wy ww wh
+  read -r wx wy ww wh <<<"$(geometry)"
+  wait_until 5 "the captured pointer to stop at the window's corner ($wx $wy)" pointer_goes 0 0 "$wx" "$wy"
+  xdotool key ctrl+F10
+  wait_until 5 "the title to say a click captures the mouse" titled "$released_title"
+  wait_until 5 "the released pointer to reach 0 0" pointer_goes 0 0 0 0
+  wait_until 5 "the released pointer to reach 1000 700" pointer_goes 1000 700 1000 700
+  echo "Ctrl+F10 released the mouse: the pointer went to 0 0 and 1000 700, the window is at $wx $wy (${ww}x${wh})"
+  xdotool mousemove $((wx + ww / 2)) $((wy + wh / 2)) click 1
+  wait_until 5 "a click to capture the mouse again" titled "$captured_title"
+  wait_until 5 "the pointer captured again to stop at the window's corner" pointer_goes 0 0 "$wx" "$wy"
+  echo "a click captured the mouse again"
+  stop
+}
+
+# With no window manager the window covers the 1024x768 screen and the
+# frame is at scale 3, centred at 32,84.  Paused, the picture stays as F12
+# saves it.
+scenario_fullscreen() {
+  shown fullscreen --fullscreen
+  wait_until 5 "the fullscreen window to cover the screen" geometry_is "0 0 1024 768"
+  xdotool key Pause
+  wait_until 5 "the title to say paused" title_is "$paused_title"
+  xdotool key F12
+  wait_until 5 "F12 to save the paused frame" test -s "$dir/softbody-0001.png"
+  xwd -silent -root >"$dir/root.xwd"
+  convert "xwd:$dir/root.xwd" "$dir/screen.png"
+  stop
+  same_frame "$dir/screen.png" 960x600+32+84 "$dir/softbody-0001.png"
+  black "$dir/screen.png" 1024x84+0+0
+  black "$dir/screen.png" 1024x84+0+684
+  black "$dir/screen.png" 32x768+0+0
+  black "$dir/screen.png" 32x768+992+0
+  echo "1024x768 at 0,0, the frame at 32,84 is the F12 screenshot, black around it"
+}
+
+# A script's background job starts with SIGINT ignored; env gives it the
+# default back, as a terminal would have it.  Each signal goes, as Esc
+# does, once the scene is drawn and 20 more frames are up.
+scenario_signals() {
+  local sig
+  for sig in INT TERM; do
+    launch "sig$sig" env --default-signal=INT "$softbody" --scale 1
+    wait_until 20 "the softbody window to be shown (SIG$sig run)" window_shown
+    wait_until 20 "the window to show the wireframe colour (SIG$sig run)" drawn "$dir/sig$sig.xwd"
+    frames_shown 20 "sig$sig"
+    kill -"$sig" "$demo_pid"
+    finish 10 "SIG$sig to end the run" "$dir/sig$sig.txt"
+    has_statistics "$dir/sig$sig.txt" || fail "no statistics after SIG$sig"
+    echo "SIG$sig ended the run: $(statistics_of "$dir/sig$sig.txt")"
+  done
+}
+
+# The printed rate must be the printed frame count over the printed clicks
+# at the program's 18.2 clicks a second; that holds however loaded the
+# machine is.  Pacing never runs ahead of its slots, so a run is never
+# faster than 70 a second beyond the one-tick rounding of the clicks (350
+# frames span about 91 ticks: 1.1 %), and 73.5 is a hard ceiling.  A busy
+# machine can only make a run slower, so a rate below 66.5 gets one more
+# run: a pacer that sleeps too long is slow every time, a passing spike of
+# load is not.
+scenario_pacing() {
+  start paced --frames 350 --scale 1
+  finish 60 "softbody to end after 350 frames" "$dir/paced.txt"
+  if ! rate_checks "$dir/paced.txt"; then
+    echo "below 66.5; one more run of 350 frames"
+    start paced-again --frames 350 --scale 1
+    finish 60 "softbody to end after 350 frames (the second run)" "$dir/paced-again.txt"
+    rate_checks "$dir/paced-again.txt" || fail "frame rate $(rate_of "$dir/paced-again.txt") is more than 5 % below 70, twice"
+  fi
+}
 frames_of() { sed -n 's/.*Frames: \([0-9]*\).*/\1/p' "$1"; }
 clicks_of() { sed -n 's/.*Clicks: \([0-9]*\).*/\1/p' "$1"; }
 rate_of() { sed -n 's/.*Frames Per Second: \([0-9.]*\).*/\1/p' "$1"; }
-
-# 350 frames at 70 a second: 5 s.  The window is grabbed as soon as it has
-# drawn the scene and again as soon as the picture changes; then the mouse
-# moves, one step a frame.
-"$softbody" --frames 350 --scale 2 --start-ticks 0 --dump "349:$out/window-state.txt" \
-  >"$out/stdout.txt" 2>"$out/stderr.txt" &
-demo_pid=$!
-wait_until 20 "the softbody window to be shown" window_shown
-wait_until 20 "the window to show the wireframe colour ($want)" drawn "$out/window.xwd"
-wait_until 5 "the window's picture to change" new_frame "$out/window.xwd" "$out/window2.xwd"
-previous=$out/window2.xwd
-for step in 1 2 3 4 5; do
-  xdotool mousemove_relative -- 40 0
-  # The next step goes in once a new frame is up, so each lands in a frame
-  # of its own.
-  wait_until 5 "a frame after mouse step $step" new_frame "$previous" "$out/step$step.xwd"
-  previous=$out/step$step.xwd
-done
-convert "xwd:$out/window.xwd" "$out/window.png"
-convert "xwd:$out/window2.xwd" "$out/window2.png"
-finish 60 "softbody to end after 350 frames" "$out/stderr.txt"
-
-size=$(identify -format '%wx%h' "$out/window.png")
-hits=$(wireframe_pixels "$out/window.png")
-echo "xvfb-check: window $size, $out/window.png; pixels in the wireframe colour ($want): $hits"
-[ "$size" = "640x400" ] || fail "expected a 640x400 window"
-[ "$hits" -gt 100 ] || fail "the wireframe colour is not in the window"
-cmp -s "$out/window.png" "$out/window2.png" && fail "the picture did not move between the two screenshots"
-grep -q "Frames: 350" "$out/stdout.txt" || { tail -c 300 "$out/stdout.txt"; fail "no statistics for 350 frames"; }
-
-# The frame rate.  The printed rate must be the printed frame count over
-# the printed clicks at the program's 18.2 clicks a second; that holds
-# however loaded the machine is.  Pacing never runs ahead of its slots, so a run is
-# never faster than 70 a second beyond the one-tick rounding of the clicks
-# (350 frames span about 91 ticks: 1.1 %), and 73.5 is a hard ceiling.  A
-# busy machine can only make a run slower, so a rate below 66.5 gets one
-# more run of 350 frames with nothing else going on beside it (no grabs, no
-# xdotool), and only a second slow run fails: a pacer that sleeps too long
-# is slow every time, a passing spike of load is not.
+# rate_checks OUTPUT: fails the scenario when the rate printed is too fast
+# or is not the count over the clicks; false when it is too slow.
 rate_checks() {
   local file=$1 frames clicks rate
+  rate=$(rate_of "$file")
+  [ -n "$rate" ] || { tail -c 300 "$file"; fail "no frame rate in $file"; }
+  awk -v r="$rate" 'BEGIN { exit !(r <= 73.5) }' || fail "frame rate $rate is more than 5 % above 70: pacing ran ahead"
   frames=$(frames_of "$file")
   clicks=$(clicks_of "$file")
-  rate=$(rate_of "$file")
-  [ -n "$frames" ] && [ -n "$clicks" ] && [ -n "$rate" ] || { tail -c 300 "$file"; fail "no frame statistics in $file"; }
-  echo "xvfb-check: printed frame rate $rate ($frames frames over $clicks clicks)"
+  if [ -z "$frames" ] || [ -z "$clicks" ]; then
+    tail -c 300 "$file"
+    fail "no frame count or no clicks in $file"
+  fi
+  echo "printed frame rate $rate ($frames frames over $clicks clicks)"
   awk -v f="$frames" -v c="$clicks" -v r="$rate" 'BEGIN {
       expected = f * 18.2 / c; d = r - expected; if (d < 0) d = -d; exit !(d < 0.001) }' \
     || fail "the printed rate $rate is not $frames frames over $clicks clicks"
-  awk -v r="$rate" 'BEGIN { exit !(r <= 73.5) }' || fail "frame rate $rate is more than 5 % above 70: pacing ran ahead"
   awk -v r="$rate" 'BEGIN { exit !(r >= 66.5) }'
 }
-if ! rate_checks "$out/stdout.txt"; then
-  echo "xvfb-check: below 66.5; one more run of 350 frames"
-  "$softbody" --frames 350 --scale 2 >"$out/rate-retry.txt" 2>&1 &
-  demo_pid=$!
-  finish 60 "softbody to end the second run of 350 frames" "$out/rate-retry.txt"
-  rate_checks "$out/rate-retry.txt" || fail "frame rate not within 5 % of 70, twice"
-fi
 
-# The same frames headless: without the mouse the states would be equal.
-"$softbody" --headless --frames 350 --dump "349:$out/headless-state.txt" >/dev/null
-# x of the cube's first point, from C hexadecimal floating point (bash's
-# printf reads it).
-cube_x() { printf '%f' "$(awk '$1 == 0 && $2 == 0 { print $3 }' "$1")"; }
-moved=$(awk -v a="$(cube_x "$out/window-state.txt")" -v b="$(cube_x "$out/headless-state.txt")" \
-  'BEGIN { d = a - b; if (d < 0) d = -d; print d }')
-echo "xvfb-check: the mouse moved the cube's first point by $moved across"
-awk -v d="$moved" 'BEGIN { exit !(d > 5) }' || fail "injected mouse motion did not move the cube"
+# --- the run ------------------------------------------------------------------
 
-# Esc through the X server ends a run that has no frame limit.  The key is
-# pressed once the scene is drawn and 20 more frames are up (at least
-# 0.28 s, five clicks: enough for every statistics line) and held until the
-# process is gone, so the loop's test sees it down whatever the frame rate;
-# only then is it let go.
-"$softbody" --scale 1 >"$out/esc.txt" 2>&1 &
-demo_pid=$!
-wait_until 20 "the softbody window to be shown (Esc run)" window_shown
-wait_until 20 "the window to show the wireframe colour (Esc run)" drawn "$out/esc.xwd"
-frames_shown 20 esc
-xdotool keydown Escape
-wait_until 10 "Esc to end the run" ended
-xdotool keyup Escape
-finish 1 "the run ended by Esc" "$out/esc.txt"
-grep -q "Shutting Down..." "$out/esc.txt" && grep -q "Frames Per Second: " "$out/esc.txt" \
-  || fail "no statistics after Esc"
-echo "xvfb-check: Esc ended the run: $(tail -c 200 "$out/esc.txt" | tr '\n' ' ' | sed 's/.*Shutting/Shutting/')"
+xvfb_pid=
+cleanup() {
+  set +e
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+}
+trap cleanup EXIT
 
-# The mouse.  Captured, the pointer is held in the window: sent to the
-# screen's corner it stops at the window's.  Ctrl+F10 lets it go anywhere;
-# a click in the window captures it again.  No window manager gives focus
-# here: keys go to the window under the pointer, so every key is sent with
-# the pointer in the window.
-start_in "$out/mouse" mouse --scale 1
-wait_until 20 "the softbody window to be shown (mouse run)" window_shown
-wait_until 20 "the window to show the wireframe colour (mouse run)" drawn "$out/mouse.xwd"
-wait_until 5 "the title to say Ctrl+F10 releases the mouse" title_is "$captured_title"
-read -r wx wy ww wh <<<"$(geometry)"
-xdotool mousemove 0 0
-wait_until 5 "the captured pointer to stop at the window's corner ($wx $wy)" pointer_at "$wx" "$wy"
-xdotool key ctrl+F10
-wait_until 5 "the title to say a click captures the mouse" title_is "$released_title"
-xdotool mousemove 0 0
-wait_until 5 "the released pointer to reach 0 0" pointer_at 0 0
-xdotool mousemove 1000 700
-wait_until 5 "the released pointer to reach 1000 700" pointer_at 1000 700
-echo "xvfb-check: Ctrl+F10 released the mouse: the pointer went from 0 0 to $(pointer), the window is at $wx $wy (${ww}x${wh})"
-xdotool mousemove $((wx + ww / 2)) $((wy + wh / 2)) click 1
-wait_until 5 "a click to capture the mouse again" title_is "$captured_title"
-xdotool mousemove 0 0
-wait_until 5 "the pointer captured again to stop at the window's corner" pointer_at "$wx" "$wy"
-echo "xvfb-check: a click captured the mouse again"
-# A quick tap: press and release go out together, and the run still ends.
-frames_shown 5 mouse
-xdotool key --delay 0 Escape
-finish 10 "a quick tap of Esc to end the run" "$out/mouse.txt"
-grep -q "Frames Per Second: " "$out/mouse.txt" || fail "no statistics after a quick tap of Esc"
-echo "xvfb-check: a quick tap of Esc ended the run: $(tail -c 200 "$out/mouse.txt" | tr '\n' ' ' | sed 's/.*Shutting/Shutting/')"
+# Xvfb chooses a free display itself and writes its number, followed by a
+# newline, to the descriptor -displayfd names once it accepts connections.
+exec {display_fd}>"$out/display"
+Xvfb -displayfd "$display_fd" -screen 0 1024x768x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec {display_fd}>&-
+display_reported() {
+  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    cat "$out/xvfb.log"
+    echo "xvfb-check: Xvfb ended before it reported a display"
+    exit 1
+  fi
+  grep -qE '^[0-9]+$' "$out/display"
+}
+deadline=$(($(now_us) + 20000000))
+until display_reported; do
+  [ "$(now_us)" -lt "$deadline" ] || { echo "xvfb-check: timed out after 20 s waiting for Xvfb to report its display"; exit 1; }
+  sleep 0.02
+done
+display=$(head -1 "$out/display")
+export DISPLAY=":$display"
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+echo "xvfb-check: Xvfb on $DISPLAY"
 
-# Resized and paused.  With no window manager the window takes the size it
-# is given; 1000x700 holds the frame at scale 3 (960x600), centred at 20,50.
-start_in "$out/pause" pause --scale 1
-wait_until 20 "the softbody window to be shown (pause run)" window_shown
-wait_until 20 "the window to show the wireframe colour (pause run)" drawn "$out/pause.xwd"
-xdotool windowmove "$window" 0 0 windowsize "$window" 1000 700
-wait_until 5 "the window to be 1000x700 at 0 0" geometry_is "0 0 1000 700"
-frames_shown 3 resized
-xdotool mousemove 500 350
-xdotool key Pause
-wait_until 5 "the title to say paused" title_is "$paused_title"
-xdotool key F12
-wait_until 5 "F12 to save the paused frame" test -s "$out/pause/softbody-0001.png"
-grab "$out/paused.xwd"
-convert "xwd:$out/paused.xwd" "$out/resized.png"
-same_frame "$out/resized.png" 960x600+20+50 "$out/pause/softbody-0001.png"
-black "$out/resized.png" 20x700+0+0
-black "$out/resized.png" 1000x50+0+0
-black "$out/resized.png" 20x700+980+0
-black "$out/resized.png" 1000x50+0+650
-# Paused for a second (a span to measure, not a wait for anything): the
-# picture stays as it was and the process sleeps.
-ticks_before=$(cpu_ticks)
-sleep 1
-ticks_paused=$(($(cpu_ticks) - ticks_before))
-grab "$out/paused2.xwd"
-cmp -s "$out/paused.xwd" "$out/paused2.xwd" || fail "the picture changed while paused"
-[ "$ticks_paused" -lt $(($(getconf CLK_TCK) / 5)) ] || fail "paused, softbody used $ticks_paused clock ticks of CPU in a second"
-echo "xvfb-check: resized to 1000x700 and paused: the frame at 20,50 is the F12 screenshot, black around it; $ticks_paused clock ticks of CPU in a paused second"
-xdotool key Pause
-wait_until 5 "the title to say the mouse is captured after the pause" title_is "$captured_title"
-wait_until 5 "the picture to move after the pause" new_frame "$out/paused.xwd" "$out/going-on.xwd"
-xdotool key Pause
-wait_until 5 "the title to say paused again" title_is "$paused_title"
-xdotool key Escape
-finish 10 "Esc while paused to end the run" "$out/pause.txt"
-grep -q "Frames Per Second: " "$out/pause.txt" || fail "no statistics after Esc while paused"
-echo "xvfb-check: Pause went on; Esc while paused ended the run: $(tail -c 200 "$out/pause.txt" | tr '\n' ' ' | sed 's/.*Shutting/Shutting/')"
+# run_scenario NAME: scenario_NAME in a subshell of its own, its output in
+# its directory's log.txt; one line says how it went.
+passed=()
+failed=()
+run_scenario() {
+  local name=$1 status
+  dir=$out/$name
+  reason_file=$dir/reason.txt
+  mkdir -p "$dir"
+  : >"$reason_file"
+  set +e
+  (
+    set -eE
+    trap scenario_cleanup EXIT
+    trap 'command_failed $? "$BASH_COMMAND" $LINENO' ERR
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb has ended (its log: $out/xvfb.log)"
+    "scenario_$name"
+  ) >"$dir/log.txt" 2>&1
+  status=$?
+  set -e
+  if [ "$status" -eq 0 ]; then
+    echo "xvfb-check: PASS $name"
+    passed+=("$name")
+  else
+    local reason
+    reason=$(head -1 "$reason_file")
+    echo "xvfb-check: FAIL $name: ${reason:-it ended with status $status}"
+    failed+=("$name")
+  fi
+}
 
-# Fullscreen with no window manager: the window covers the 1024x768 screen
-# and the frame is at scale 3, centred at 32,84.
-start_in "$out/fullscreen" fullscreen --fullscreen
-wait_until 20 "the softbody window to be shown (fullscreen run)" window_shown
-wait_until 20 "the window to show the wireframe colour (fullscreen run)" drawn "$out/fullscreen.xwd"
-wait_until 5 "the fullscreen window to cover the screen" geometry_is "0 0 1024 768"
-xdotool key Pause
-wait_until 5 "the title to say paused (fullscreen)" title_is "$paused_title"
-xdotool key F12
-wait_until 5 "F12 to save the paused frame (fullscreen)" test -s "$out/fullscreen/softbody-0001.png"
-xwd -silent -root >"$out/fullscreen-root.xwd"
-convert "xwd:$out/fullscreen-root.xwd" "$out/fullscreen.png"
-same_frame "$out/fullscreen.png" 960x600+32+84 "$out/fullscreen/softbody-0001.png"
-black "$out/fullscreen.png" 1024x84+0+0
-black "$out/fullscreen.png" 1024x84+0+684
-echo "xvfb-check: fullscreen without a window manager: 1024x768 at 0,0, the frame at 32,84 is the F12 screenshot"
-xdotool key Escape
-finish 10 "Esc to end the fullscreen run" "$out/fullscreen.txt"
-
-# Ctrl+F5 starts the program over from its start-up; Alt+F12 starts a GIF
-# recording and, pressed again, puts it in place beside the screenshots.
-starts_of() { grep -o "Calling Initialize" "$1" | wc -l; }
-started_twice() { [ "$(starts_of "$out/reboot.txt")" -ge 2 ]; }
-start_in "$out/reboot" reboot --scale 1
-wait_until 20 "the softbody window to be shown (restart run)" window_shown
-wait_until 20 "the window to show the wireframe colour (restart run)" drawn "$out/reboot.xwd"
-frames_shown 5 reboot
-xdotool key ctrl+F5
-wait_until 10 "the start-up listing again after Ctrl+F5" started_twice
-frames_shown 5 rebooted
-xdotool key alt+F12
-wait_until 5 "the title to say recording" eval '[[ "$(title_of)" == *recording* ]]'
-frames_shown 10 recording
-xdotool key alt+F12
-wait_until 5 "the GIF to be put in place" test -s "$out/reboot/softbody-0001.gif"
-identify "$out/reboot/softbody-0001.gif" >"$out/reboot-gif.txt" 2>&1 || fail "the recorded GIF does not read: $(cat "$out/reboot-gif.txt")"
-xdotool key Escape
-finish 10 "Esc to end the restart run" "$out/reboot.txt"
-grep -q "Frames Per Second: " "$out/reboot.txt" || fail "no statistics after the restarted run"
-echo "xvfb-check: Ctrl+F5 started the demo over ($(starts_of "$out/reboot.txt") start-ups), Alt+F12 recorded $(wc -l <"$out/reboot-gif.txt") frames into softbody-0001.gif"
-
-# Ctrl+C in the terminal ends a run as Esc does.  A script's background job
-# starts with SIGINT ignored; env gives it the default back, as a terminal
-# would have it.  The signal goes, as Esc does, once the scene is drawn and
-# 20 more frames are up.
-env --default-signal=INT "$softbody" --scale 1 >"$out/sigint.txt" 2>&1 &
-demo_pid=$!
-wait_until 20 "the softbody window to be shown (SIGINT run)" window_shown
-wait_until 20 "the window to show the wireframe colour (SIGINT run)" drawn "$out/sigint.xwd"
-frames_shown 20 sigint
-kill -INT "$demo_pid"
-finish 10 "SIGINT to end the run" "$out/sigint.txt"
-grep -q "Frames Per Second: " "$out/sigint.txt" || fail "no statistics after SIGINT"
-echo "xvfb-check: SIGINT ended the run: $(tail -c 200 "$out/sigint.txt" | tr '\n' ' ' | sed 's/.*Shutting/Shutting/')"
+for name in "${SCENARIOS[@]}"; do
+  run_scenario "$name"
+done
 
 if [ "$measure" -eq 1 ]; then
   /usr/bin/time -f "%e s elapsed, %U s user, %S s system, %P CPU" -o "$out/time.txt" \
@@ -417,4 +514,11 @@ if [ "$measure" -eq 1 ]; then
   echo "xvfb-check: 700 frames at --fps 70, scale 4: $(cat "$out/time.txt")"
   echo "xvfb-check: printed $(sed -n 's/.*\(Frames Per Second: [0-9.]*\).*/\1/p' "$out/measure.txt")"
 fi
-echo "xvfb-check: passed"
+
+total=$((${#passed[@]} + ${#failed[@]}))
+if [ ${#failed[@]} -eq 0 ]; then
+  echo "xvfb-check: $total of $total scenarios passed"
+else
+  echo "xvfb-check: ${#failed[@]} of $total scenarios failed: ${failed[*]} (their logs: $out/NAME/log.txt)"
+  exit 1
+fi

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <SDL.h>
+#include <gif_lib.h>
+#include <png.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +22,7 @@
 #include "display/graphics.h"
 #include "driver/camera.h"
 #include "driver/demo.h"
+#include "frontend/app/window_host.h"
 #include "frontend/headless/headless_host.h"
 #include "frontend/sdl/sdl_front.h"
 #include "frontend/session/session.h"
@@ -86,6 +89,21 @@ const std::string PAUSED = "softbody — paused (Pause goes on)";
 // One timer tick of the emulated clock, in nanoseconds (rounded up).
 constexpr uint64_t TICK_NANOS = 65536ull * pc::NANOS_PER_SECOND / pc::PIT_HZ + 1;
 
+// Events pushed into SDL's queue before frame `at` of a run.
+struct Push {
+    int at;
+    void (*push)();
+};
+
+// What a run through softbody's own window host left.
+struct HostRun {
+    std::string out;
+    std::string err;
+    int status = -1;
+    int frames = 0;                   // the session's count at the end (since the last start-up)
+    std::vector<std::string> titles;  // the title as each frame ended
+};
+
 class Window : public MachineTest {
 protected:
     std::string dir;
@@ -129,10 +147,6 @@ protected:
     // The demo in the window, through the session softbody runs: the
     // virtual clock to each frame's slot, then SDL's events, with the given
     // events pushed into SDL before frame `at`.
-    struct Push {
-        int at;
-        void (*push)();
-    };
     static inline const std::vector<Push>* pending = nullptr;
     static inline size_t colours = 0;
     static void beginFrame(session::Session& s) {
@@ -176,6 +190,68 @@ protected:
         }
         fs::current_path(home);
         return static_cast<int>(run.frame);
+    }
+
+    static inline int framesRun = 0;  // frames run since the start, restarts and all
+    static inline int frameLimit = 0;
+    static inline std::vector<std::string>* titlesShown = nullptr;
+    static void pushesAt(int at) {
+        for (const Push& p : *pending) {
+            if (p.at == at) {
+                p.push();
+            }
+        }
+    }
+    static void hostBeginFrame(session::Session& s) {
+        headless::advanceTo(session::frameSlotNanos(s.frame, session::FRAMES_PER_SECOND));
+        app::WINDOW_HOST.beginFrame(s);
+    }
+    // After the frame (the window presents it once the step is done): its
+    // title kept, the next frame's events pushed, the window closed once
+    // the frames asked for have run.
+    static void hostEndFrame(session::Session&) {
+        titlesShown->push_back(title());
+        ++framesRun;
+        pushesAt(framesRun);
+        if (framesRun == frameLimit) {
+            sdlfront::requestQuit();
+        }
+    }
+    // The demo in softbody's own window loop (frontend/app/window_host.cpp:
+    // the mouse captured at start-up, SDL's events before each frame,
+    // Ctrl+F5 and Alt+F12 carried out, the frame presented, the mouse let
+    // go at the end), unpaced, with the virtual clock moved to each frame's
+    // slot ahead of the real one so that the same frames see the same
+    // time.  `at` counts the frames run since the start, across restarts;
+    // after `frames` of them the window is closed.
+    HostRun runWindowHost(int frames, const std::vector<Push>& pushes) {
+        fs::current_path(SOFTBODY_DATA_DIR);
+        session::Host host = app::WINDOW_HOST;
+        host.beginFrame = hostBeginFrame;
+        host.endFrame = hostEndFrame;
+        session::Config config;
+        config.fps = 0;
+        config.stopPressesEsc = false;
+        config.startTicksKnown = true;
+        session::Session run;
+        std::string error;
+        EXPECT_TRUE(session::open(run, config, host, error)) << error;
+        HostRun r;
+        pending = &pushes;
+        framesRun = 0;
+        frameLimit = frames;
+        titlesShown = &r.titles;
+        StdoutCapture capture;
+        ::testing::internal::CaptureStderr();
+        pushesAt(0);
+        r.status = app::runInWindow(run);
+        r.err = ::testing::internal::GetCapturedStderr();
+        r.out = capture.take();
+        r.frames = static_cast<int>(run.frame);
+        pending = nullptr;
+        titlesShown = nullptr;
+        fs::current_path(home);
+        return r;
     }
 };
 
@@ -956,6 +1032,259 @@ TEST_F(Window, TheWindowIsResizableAndNeverSmallerThanThePicture) {
     EXPECT_EQ(w, 320);
     EXPECT_EQ(h, 240);
 }
+
+// --- the window's host in a run ----------------------------------------------------
+
+const std::string RECORDING = "softbody — recording — Ctrl+F10 releases the mouse";
+
+size_t countOf(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) {
+        ++n;
+    }
+    return n;
+}
+
+// A GIF file's pictures and the time they play for, in centiseconds
+// (images -1 when giflib cannot read it).
+struct GifPlay {
+    int images = -1;
+    int centiseconds = 0;
+};
+
+GifPlay gifPlay(const std::string& path) {
+    GifPlay play;
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (gif == nullptr) {
+        return play;
+    }
+    if (DGifSlurp(gif) == GIF_OK) {
+        play.images = gif->ImageCount;
+        for (int i = 0; i < gif->ImageCount; ++i) {
+            GraphicsControlBlock gcb{};
+            if (DGifSavedExtensionToGCB(gif, i, &gcb) == GIF_OK) {
+                play.centiseconds += gcb.DelayTime;
+            }
+        }
+    }
+    DGifCloseFile(gif, &error);
+    return play;
+}
+
+// A GIF of `frames` frames at 70 a second: every other one may be left out
+// (no delay under 2 cs), and the delays add up to the span the frames
+// took, to within the clock's rounding to centiseconds.
+void expectGifOf(const std::string& path, int frames) {
+    const GifPlay play = gifPlay(path);
+    EXPECT_GE(play.images, frames / 2) << path;
+    EXPECT_LE(play.images, frames) << path;
+    const int span = frames * 100 / static_cast<int>(session::FRAMES_PER_SECOND);
+    EXPECT_GE(play.centiseconds, span - 2) << path;
+    EXPECT_LE(play.centiseconds, span + 2) << path;
+}
+
+// The open PNG into rgb as 8-bit RGB, row after row; false when libpng
+// gave up on it.  (libpng jumps back to the setjmp here: what is read goes
+// to the caller's objects only.)
+bool decodeRgb(std::FILE* f, std::vector<uint8_t>& rgb, int& width, int& height) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) {
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    png_set_palette_to_rgb(png);
+    png_set_strip_alpha(png);
+    png_read_update_info(png, info);
+    width = static_cast<int>(png_get_image_width(png, info));
+    height = static_cast<int>(png_get_image_height(png, info));
+    const bool threeBytes = png_get_rowbytes(png, info) == static_cast<size_t>(width) * 3;
+    if (threeBytes) {
+        rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+        for (int y = 0; y < height; ++y) {
+            png_read_row(png, rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3, nullptr);
+        }
+        png_read_end(png, nullptr);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return threeBytes;
+}
+
+// A PNG as 8-bit RGB, row after row; empty when libpng cannot read it.
+std::vector<uint8_t> pngRgb(const std::string& path, int& width, int& height) {
+    std::vector<uint8_t> rgb;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        return rgb;
+    }
+    if (!decodeRgb(f, rgb, width, height)) {
+        rgb.clear();
+    }
+    std::fclose(f);
+    return rgb;
+}
+
+// The colour of a pixel of the window's surface: what the window shows.
+uint32_t shownAt(SDL_Surface* surface, int x, int y) {
+    uint32_t pixel = 0;
+    std::memcpy(&pixel, static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch + x * 4, 4);
+    uint8_t r = 0;
+    uint8_t g = 0;
+    uint8_t b = 0;
+    SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+    return static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
+}
+
+struct HostRunCase {
+    const char* name;
+    int steps;
+    std::vector<Push> pushes;  // at: frames begun since the start, restarts and all
+    // What the run did, checked once it has ended (the window still open).
+    std::function<void(const HostRun& run, const std::string& dir)> check;
+};
+
+void PrintTo(const HostRunCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowHostRun : public Window, public ::testing::WithParamInterface<HostRunCase> {};
+
+TEST_P(WindowHostRun, CarriesOutTheWindowsKeysInTheRun) {
+    open();
+    const HostRun run = runWindowHost(GetParam().steps, GetParam().pushes);
+    // Every run ends with the program's statistics, the mouse let go.
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(countOf(run.out, "\nShutting Down...\n"), 1u) << run.out;
+    EXPECT_NE(run.out.find("\nFrames Per Second: "), std::string::npos) << run.out;
+    EXPECT_FALSE(sdlfront::mouseCaptured());
+    GetParam().check(run, dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, WindowHostRun,
+    ::testing::Values(
+        HostRunCase{"TheMouseIsCapturedOnceTheProgramHasStarted", 5, {},
+                    [](const HostRun& r, const std::string&) {
+                        EXPECT_EQ(r.frames, 5);
+                        EXPECT_EQ(r.titles, std::vector<std::string>(5, CAPTURED));
+                        EXPECT_EQ(countOf(r.out, "Calling Initialize..."), 1u);
+                        EXPECT_EQ(title(), "softbody");  // let go at the end
+                    }},
+        // Ctrl+F5 before frame 5: the program boots again and runs 15
+        // frames from its start-up.
+        HostRunCase{"CtrlF5StartsTheProgramOverAndTheRunGoesOn",
+                    20,
+                    {{5, [] { pushTap(SDL_SCANCODE_F5, KMOD_LCTRL); }}},
+                    [](const HostRun& r, const std::string&) {
+                        EXPECT_EQ(countOf(r.out, "Calling Initialize..."), 2u) << r.out;
+                        EXPECT_EQ(r.frames, 15);
+                        EXPECT_EQ(r.titles.size(), 20u);
+                        EXPECT_EQ(r.titles.back(), CAPTURED);
+                    }},
+        HostRunCase{"ARestartLeavesTheMouseAsTheUserLeftIt",
+                    10,
+                    {{2, [] { pushTap(SDL_SCANCODE_F10, KMOD_LCTRL); }},
+                     {5, [] { pushTap(SDL_SCANCODE_F5, KMOD_LCTRL); }}},
+                    [](const HostRun& r, const std::string&) {
+                        EXPECT_EQ(countOf(r.out, "Calling Initialize..."), 2u) << r.out;
+                        ASSERT_EQ(r.titles.size(), 10u);
+                        EXPECT_EQ(r.titles[1], CAPTURED);
+                        EXPECT_EQ(r.titles[5], RELEASED);
+                        EXPECT_EQ(r.titles[9], RELEASED);
+                    }},
+        // Alt+F12 before frames 5 and 15: frames 5 to 14 in the GIF, the
+        // title saying so while they are recorded.
+        HostRunCase{"AltF12RecordsAGifAndAgainPutsItInPlace",
+                    20,
+                    {{5, [] { pushTap(SDL_SCANCODE_F12, KMOD_LALT); }},
+                     {15, [] { pushTap(SDL_SCANCODE_F12, KMOD_LALT); }}},
+                    [](const HostRun& r, const std::string& d) {
+                        ASSERT_EQ(r.titles.size(), 20u);
+                        EXPECT_EQ(r.titles[4], CAPTURED);
+                        EXPECT_EQ(r.titles[5], RECORDING);
+                        EXPECT_EQ(r.titles[14], RECORDING);
+                        EXPECT_EQ(r.titles[15], CAPTURED);
+                        EXPECT_EQ(r.err, "softbody: recording " + d + "/softbody-0001.gif\n");
+                        expectGifOf(d + "/softbody-0001.gif", 10);
+                        EXPECT_FALSE(fs::exists(d + "/softbody-0002.gif"));
+                    }},
+        HostRunCase{"AGifStillRecordingAtTheEndIsPutInPlace",
+                    12,
+                    {{5, [] { pushTap(SDL_SCANCODE_F12, KMOD_LALT); }}},
+                    [](const HostRun& r, const std::string& d) {
+                        EXPECT_EQ(r.titles.back(), RECORDING);
+                        expectGifOf(d + "/softbody-0001.gif", 7);
+                    }},
+        HostRunCase{"CtrlF5EndsTheGifFirst",
+                    15,
+                    {{5, [] { pushTap(SDL_SCANCODE_F12, KMOD_LALT); }},
+                     {10, [] { pushTap(SDL_SCANCODE_F5, KMOD_LCTRL); }}},
+                    [](const HostRun& r, const std::string& d) {
+                        ASSERT_EQ(r.titles.size(), 15u);
+                        EXPECT_EQ(r.titles[9], RECORDING);
+                        EXPECT_EQ(r.titles[10], CAPTURED);
+                        EXPECT_EQ(countOf(r.out, "Calling Initialize..."), 2u) << r.out;
+                        expectGifOf(d + "/softbody-0001.gif", 5);
+                    }},
+        // Resized to 1000x700 (the frame at scale 3, at 20,50), then Pause,
+        // F12 and Esc before frame 10: the screenshot is taken paused, the
+        // run ends without another frame, and the window still shows the
+        // picture the screenshot holds, black around it.
+        HostRunCase{"F12WhilePausedIsWhatTheWindowShowsAndEscEndsTheRun",
+                    40,
+                    {{0,
+                      [] {
+                          SDL_SetWindowSize(sdlWindow(), 1000, 700);
+                          pushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
+                      }},
+                     {10,
+                      [] {
+                          pushTap(SDL_SCANCODE_PAUSE);
+                          pushTap(SDL_SCANCODE_F12);
+                          pushTap(SDL_SCANCODE_ESCAPE);
+                      }}},
+                    [](const HostRun& r, const std::string& d) {
+                        EXPECT_EQ(r.frames, 10);
+                        EXPECT_NE(r.out.find("\nScreenshot softbody-0001.png\n"), std::string::npos) << r.out;
+                        int w = 0;
+                        int h = 0;
+                        const std::vector<uint8_t> png = pngRgb(d + "/softbody-0001.png", w, h);
+                        ASSERT_EQ(w, 320);
+                        ASSERT_EQ(h, 200);
+                        ASSERT_EQ(png.size(), 320u * 200u * 3u);
+                        SDL_Surface* surface = SDL_GetWindowSurface(sdlWindow());
+                        ASSERT_NE(surface, nullptr);
+                        ASSERT_EQ(surface->w, 1000);
+                        ASSERT_EQ(surface->h, 700);
+                        ASSERT_EQ(surface->format->BytesPerPixel, 4);
+                        size_t differ = 0;
+                        std::vector<uint32_t> seen;
+                        for (int y = 0; y < 700; ++y) {
+                            for (int x = 0; x < 1000; ++x) {
+                                const bool inFrame = x >= 20 && x < 980 && y >= 50 && y < 650;
+                                uint32_t want = 0;
+                                if (inFrame) {
+                                    const uint8_t* p =
+                                        &png[(static_cast<size_t>((y - 50) / 3) * 320 + static_cast<size_t>((x - 20) / 3)) * 3];
+                                    want = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+                                    seen.push_back(want);
+                                }
+                                differ += shownAt(surface, x, y) != want;
+                            }
+                        }
+                        EXPECT_EQ(differ, 0u);
+                        std::sort(seen.begin(), seen.end());
+                        const auto colours = std::unique(seen.begin(), seen.end()) - seen.begin();
+                        EXPECT_EQ(colours, 2);  // the wireframe on its background
+                    }}));
 
 TEST(WindowProcess, SoftbodyRunsInTheWindowAndPrintsTheStatistics) {
     const ChildRun r = runSoftbody(scratchDir(), {"--frames", "35", "--fps", "0", "--start-ticks", "100"},
