@@ -22,7 +22,15 @@
 #                 of a window each end the run with the statistics;
 #   pacing        the printed frame rate at the default --fps 70 is within
 #                 5 % of 70, and is the printed frame count over the
-#                 printed clicks.
+#                 printed clicks;
+#   viewer        a recording played in the window (--replay): its keys
+#                 pressed through the X server pause it, step it a frame on
+#                 and back to the very same picture, seek a second on and
+#                 back, go to the start and the end (the bar's marker at
+#                 each end of its timeline, under the picture, which keeps
+#                 its 640x400), and T takes over: the run goes on live, and
+#                 the recording made of it (--record) replays headless with
+#                 every check equal.
 #
 #   scripts/xvfb-check.sh [--measure] [NAME...]
 #       every scenario, or the ones named, in the order of SCENARIOS (about
@@ -56,7 +64,7 @@ export LC_ALL=C
 cd "$(dirname "$0")/.."
 jobs=$(bash scripts/jobs.sh)
 
-SCENARIOS=(picture mouse_motion esc_key pointer fullscreen signals pacing)
+SCENARIOS=(picture mouse_motion esc_key pointer fullscreen signals pacing viewer)
 
 measure=0
 chosen=()
@@ -274,6 +282,22 @@ black() {
 
 # --- the scenarios ------------------------------------------------------------
 
+# The pixel of an image at X Y as "R,G,B".
+pixel_at() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
+# The picture (the 640x400 above the viewer's bar) of two grabs is the same.
+same_picture() {
+  convert "$1" -crop 640x400+0+0 +repage "$dir/a.png"
+  convert "$2" -crop 640x400+0+0 +repage "$dir/b.png"
+  [ "$(compare -metric AE "$dir/a.png" "$dir/b.png" null: 2>&1 || true)" = "0" ]
+}
+# key_then_grab KEY FILE: the key through the X server, then a grab once the
+# window shows something new.
+key_then_grab() {
+  grab "$dir/before.xwd"
+  xdotool key --window "$window" "$1"
+  wait_until 5 "the window to answer $1" new_frame "$dir/before.xwd" "$2"
+}
+
 # The window is grabbed as soon as it has drawn the scene and again as
 # soon as the picture changes.
 scenario_picture() {
@@ -477,6 +501,46 @@ echo "xvfb-check: Xvfb on $DISPLAY"
 # its directory's log.txt; one line says how it went.
 passed=()
 failed=()
+# The replay viewer.  A --scale 2 window has the 640x400 picture and, under
+# it, the bar: its timeline from x 8 to 631, the marker (white) 2 rows down.
+scenario_viewer() {
+  "$softbody" --headless --frames 700 --input examples/scripts/push.txt --record "$dir/r.rec" >"$dir/made.txt" 2>&1
+  shown viewer --scale 2 --replay r.rec --record taken.rec
+  geometry_is "0 0 640 428" || [ "$(geometry | cut -d' ' -f3-)" = "640 428" ] || fail "the viewer's window is $(geometry), not 640x428"
+  key_then_grab space "$dir/paused.xwd"
+  key_then_grab Home "$dir/start.xwd"
+  [ "$(pixel_at "xwd:$dir/start.xwd" 8 404)" = "255,255,255" ] || fail "Home: the marker is not at the timeline's start"
+  key_then_grab period "$dir/step1.xwd"
+  same_picture "$dir/start.xwd" "$dir/step1.xwd" && fail "'.' did not step the picture on"
+  key_then_grab comma "$dir/back1.xwd"
+  same_picture "$dir/start.xwd" "$dir/back1.xwd" || fail "',' after '.' is not the picture it stepped from"
+  key_then_grab Right "$dir/second.xwd"
+  key_then_grab Left "$dir/back2.xwd"
+  same_picture "$dir/start.xwd" "$dir/back2.xwd" || fail "Left after Right is not the picture it left"
+  key_then_grab End "$dir/end.xwd"
+  [ "$(pixel_at "xwd:$dir/end.xwd" 630 404)" = "255,255,255" ] || fail "End: the marker is not at the timeline's end"
+  convert "xwd:$dir/end.xwd" "$dir/end.png"
+  key_then_grab Home "$dir/again.xwd"
+  same_picture "$dir/start.xwd" "$dir/again.xwd" || fail "Home again is not the first picture"
+  # Take over: on from frame 0, the keys the user's from now on.
+  xdotool key --window "$window" t
+  xdotool key --window "$window" bracketright
+  frames_shown 10 live
+  held_keys=(Up)
+  xdotool keydown Up
+  frames_shown 20 camera
+  xdotool keyup Up
+  held_keys=()
+  convert "xwd:$dir/camera-20.xwd" "$dir/live.png"
+  xdotool key --window "$window" Escape
+  finish 10 "Esc to end the run taken over" "$dir/viewer.txt"
+  grep -q "diverges" "$dir/viewer.txt" && fail "the viewer said the recording diverges: $(grep diverges "$dir/viewer.txt")"
+  "$softbody" --headless --replay "$dir/taken.rec" >"$dir/again.txt" 2>&1 || fail "the recording taken over does not replay: $(tail -1 "$dir/again.txt")"
+  grep -q "checks, all equal" "$dir/again.txt" || fail "the recording taken over: $(tail -1 "$dir/again.txt")"
+  grep -q " key grey_up down" "$dir/taken.rec" || fail "the recording taken over lacks the user's Up"
+  echo "viewer: $(tail -1 "$dir/again.txt")"
+}
+
 run_scenario() {
   local name=$1 status
   dir=$out/$name
