@@ -20,14 +20,16 @@ std::vector<uint8_t> bytesOf(PcKey key, bool down) {
 }
 
 TEST(PcKeys, EachKeyIsFoundByItsNameAndSendsAMakeNoOtherKeySends) {
-    std::map<std::vector<uint8_t>, std::string> makes;
+    // Keyed by the bytes as a string: GCC 12 at -O3 warns (wrongly) of a
+    // read past the end in comparing vectors of bytes.
+    std::map<std::string, std::string> makes;
     for (size_t i = 1; i < common::PC_KEY_COUNT; ++i) {
         const auto key = static_cast<PcKey>(i);
         const std::string name(common::pcKeyName(key));
         EXPECT_EQ(common::pcKeyNamed(name), key) << name;
         const std::vector<uint8_t> make = bytesOf(key, true);
         ASSERT_FALSE(make.empty()) << name;
-        const auto [at, fresh] = makes.emplace(make, name);
+        const auto [at, fresh] = makes.emplace(std::string(make.begin(), make.end()), name);
         EXPECT_TRUE(fresh) << name << " sends the make of " << at->second;
     }
     EXPECT_EQ(common::pcKeyNamed(""), PcKey::None);

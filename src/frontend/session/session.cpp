@@ -369,15 +369,19 @@ int run(Session& s) {
 
 void restart(Session& s) {
     endGif(s);
+    endCapture(s, true);
     // A recording holds one boot: this one's is written whole, ending here,
     // and the next goes beside it under a numbered name.
     if (!s.config.recordPath.empty() && common::recording()) {
         recordTheEnd(s);
         const std::string ended = s.config.recordPath;
         finishRecording(s);
-        const std::filesystem::path path(ended);
-        const std::string stem = (path.parent_path() / path.stem()).string();
-        const std::string ext = path.has_extension() ? path.extension().string().substr(1) : "rec";
+        // NAME.EXT gives NAME-NNNN.EXT (a name without an extension, .rec).
+        const size_t slash = ended.find_last_of('/');
+        const size_t dot = ended.find_last_of('.');
+        const bool dotted = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+        const std::string stem = dotted ? ended.substr(0, dot) : ended;
+        const std::string ext = dotted ? ended.substr(dot + 1) : "rec";
         s.config.recordPath = common::takeNumberedName(s.recordings, stem, ext,
                                                        [](const std::string& name) {
                                                            std::error_code ec;
