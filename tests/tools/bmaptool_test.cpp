@@ -219,6 +219,30 @@ TEST_F(BmaptoolTest, PackAppendsToAnExistingBank) {
     EXPECT_NE(listed.out.find("   1     4      2"), std::string::npos) << listed.out;
 }
 
+// --help and --version answer on standard output with status 0, as
+// softbody's do; with anything after them they are a usage fault.
+TEST_F(BmaptoolTest, HelpAndVersionGoToStandardOutputWithStatusZero) {
+    for (const char* flag : {"--help", "-h"}) {
+        SCOPED_TRACE(flag);
+        const Result r = bmaptool(dir, flag);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.rfind("usage: bmaptool list BANK | pack BANK PALETTE IMAGE.png... | unpack BANK PALETTE DIR\n", 0),
+                  0u)
+            << r.out;
+        for (const char* word : {"  list BANK", "  pack BANK", "  unpack BANK", "--version", "Exit status"}) {
+            EXPECT_NE(r.out.find(word), std::string::npos) << word << " in\n" << r.out;
+        }
+    }
+    for (const char* flag : {"--version", "-V"}) {
+        SCOPED_TRACE(flag);
+        const Result r = bmaptool(dir, flag);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, std::string("bmaptool ") + BMAPTOOL_VERSION + "\n");
+    }
+}
+
 TEST_F(BmaptoolTest, OpaquePixelsNearestToColourZeroAreReported) {
     Picture p{2, 1, {1, 1}};
     writeRgbaPng(dir + "/near.png", p, palette);
@@ -314,6 +338,8 @@ TEST_P(BmaptoolRefusesTest, WithOneLineAndStatusTwo) {
 INSTANTIATE_TEST_SUITE_P(
     Calls, BmaptoolRefusesTest,
     ::testing::Values(BadCall{"NoCommand", "", "usage"}, BadCall{"UnknownCommand", "show $/x.bnk", "usage"},
+                      BadCall{"HelpWithMore", "--help list", "usage"},
+                      BadCall{"VersionWithMore", "--version $/x.bnk", "usage"},
                       BadCall{"ListWithoutBank", "list", "usage"},
                       BadCall{"PackWithoutImages", "pack $/new.bnk $/test.pal", "usage"},
                       BadCall{"MissingBank", "list $/none.bnk", "none.bnk"},

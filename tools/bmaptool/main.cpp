@@ -28,6 +28,10 @@
 #include "util/input_file.h"
 #include "util/safe_file.h"
 
+#ifndef BMAPTOOL_VERSION
+#define BMAPTOOL_VERSION "unknown"
+#endif
+
 namespace {
 
 constexpr int BAD_INPUT = 2;
@@ -38,8 +42,31 @@ constexpr int BAD_INPUT = 2;
     std::exit(BAD_INPUT);
 }
 
-[[noreturn]] void usage() {
-    fail("usage: bmaptool list BANK | pack BANK PALETTE IMAGE.png... | unpack BANK PALETTE DIR");
+constexpr const char* USAGE = "usage: bmaptool list BANK | pack BANK PALETTE IMAGE.png... | unpack BANK PALETTE DIR";
+
+[[noreturn]] void usage() { fail(USAGE); }
+
+// --help: the usage and what each command does, on standard output.
+void printHelp() {
+    std::printf(
+        "%s\n"
+        "       bmaptool --help | --version\n"
+        "\n"
+        "Looks into, builds and takes apart the bitmap bank files of the softbody\n"
+        "toolkit (255 slots of at most 255x255 pixels, colour 0 transparent).\n"
+        "\n"
+        "  list BANK                        each slot in use: number, width, height,\n"
+        "                                   opaque pixels\n"
+        "  pack BANK PALETTE IMAGE.png...   each PNG into the next free slot, colours\n"
+        "                                   matched onto PALETTE (768 raw bytes, 0-63),\n"
+        "                                   alpha below 128 becomes colour 0\n"
+        "  unpack BANK PALETTE DIR          each slot to DIR/bmapNNN.png, 8-bit paletted\n"
+        "  --help, -h                       this text\n"
+        "  --version, -V                    the program's name and version\n"
+        "\n"
+        "Exit status: 0 done, 2 bad usage or a file that could not be read, used or\n"
+        "written (one line on standard error).\n",
+        USAGE);
 }
 
 // The whole of an input file, at most maxBytes of it: anything that is not
@@ -269,6 +296,14 @@ int main(int argc, char** argv) {
         usage();
     }
     const std::string command = argv[1];
+    if (argc == 2 && (command == "--help" || command == "-h")) {
+        printHelp();
+        return 0;
+    }
+    if (argc == 2 && (command == "--version" || command == "-V")) {
+        std::printf("bmaptool %s\n", BMAPTOOL_VERSION);
+        return 0;
+    }
     if (command == "list" && argc == 3) {
         return list(argv[2]);
     }
