@@ -22,6 +22,11 @@ tree) is pooled the same way and the table gains its medians and our
 after/before ratio instead of the peers:
 
     python3 bench/table.py after1.json after2.json --before before1.json before2.json
+
+With --versus A B, two "who" fields of the same cases side by side and
+their ratio (bench_extended's soft against x87):
+
+    python3 bench/table.py --versus soft x87 extended.json
 """
 import json
 import statistics
@@ -30,7 +35,7 @@ import sys
 UNITS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 PEERS = ["allegro", "sdl"]
 SHOWN = ["sdl-nokey", "copy"]
-WHO = {"ours", "copy"} | set(PEERS) | set(SHOWN)
+WHO = {"ours", "copy", "soft", "x87"} | set(PEERS) | set(SHOWN)
 
 
 def fmt(ns):
@@ -38,7 +43,7 @@ def fmt(ns):
         return "%.2f ms" % (ns / 1e6)
     if ns >= 1e3:
         return "%.2f us" % (ns / 1e3)
-    return "%.0f ns" % ns
+    return ("%.0f ns" if ns >= 10 else "%.2f ns") % ns
 
 
 def split(run_name):
@@ -66,7 +71,10 @@ def load(paths):
             case, who = split(b["run_name"])
             if case not in order:
                 order.append(case)
-            here.setdefault((case, who), []).append(b["real_time"] * UNITS[b["time_unit"]])
+            # A benchmark that times several operations a round says what
+            # one takes (per_op, in seconds); the others, what a round takes.
+            t = b["per_op"] * 1e9 if "per_op" in b else b["real_time"] * UNITS[b["time_unit"]]
+            here.setdefault((case, who), []).append(t)
         for key, times in here.items():
             every, medians = runs.setdefault(key, ([], []))
             every.extend(times)
@@ -86,6 +94,19 @@ def cell(runs, key):
 
 
 def main(argv):
+    if argv[:1] == ["--versus"] and len(argv) > 3:
+        # --versus A B FILE...: each case's A and B (bench_extended's soft
+        # and x87) and A over B.
+        a_who, b_who = argv[1], argv[2]
+        runs, order = load(argv[3:])
+        print("| case | %s | %s | %s / %s |" % (a_who, b_who, a_who, b_who))
+        print("|---|---|---|---|")
+        for case in order:
+            a_text, a = cell(runs, (case, a_who))
+            b_text, b = cell(runs, (case, b_who))
+            ratio = "%.2f" % (a / b) if a is not None and b else "-"
+            print("| %s | %s | %s | %s |" % (case, a_text, b_text, ratio))
+        return
     if "--before" in argv:
         k = argv.index("--before")
         after_paths, before_paths = argv[:k], argv[k + 1:]

@@ -7,6 +7,7 @@
 #include "sim/entity.h"
 #include "util/extended.h"
 #include "util/random.h"
+#include "util/vec3.h"
 
 namespace {
 
@@ -31,6 +32,39 @@ Extended project(Extended difference, Extended depth) {
     return trunc(FOCAL_LENGTH * difference / depth);
 }
 
+// The point's two screen values as renderWireframe forms them in
+// Extended, screenValue(project(x - camX, d) + SCREEN_CENTRE_X) and
+// screenValue(SCREEN_CENTRE_Y - project(z - camZ, d)) with d = y - camY > 0,
+// computed in double where that settles them: each difference is one
+// rounding of exact floats, 256 times it exact, the quotient one more, so
+// the double and the Extended quotients lie within 3.01 * 2^-53 of each
+// other, relatively, and truncate alike wherever the double is farther than
+// that from a whole number.  Quotients near a whole number, near the 16-bit
+// range's ends or not numbers at all are left to Extended (false).
+bool projectedInDouble(const MassPoint& p, const CameraPosition& camera, int16_t& column, int16_t& row) {
+    const double depth = static_cast<double>(p.y) - camera.camY;
+    const double across = FOCAL_LENGTH * (static_cast<double>(p.x) - camera.camX) / depth;
+    const double up = FOCAL_LENGTH * (static_cast<double>(p.z) - camera.camZ) / depth;
+    // Within the range, a truncation to int is the C++ one, toward zero.
+    if (!(std::fabs(across) < 30000.0 && std::fabs(up) < 30000.0)) {
+        return false;
+    }
+    const int wholeAcross = static_cast<int>(across);
+    const int wholeUp = static_cast<int>(up);
+    const double margin = 0x1p-60;
+    const double fractionAcross = std::fabs(across - wholeAcross);  // exact
+    const double fractionUp = std::fabs(up - wholeUp);
+    const double nearAcross = std::fabs(across) * 0x1p-48 + margin;
+    const double nearUp = std::fabs(up) * 0x1p-48 + margin;
+    if (!(fractionAcross > nearAcross && fractionAcross < 1.0 - nearAcross && fractionUp > nearUp &&
+          fractionUp < 1.0 - nearUp)) {
+        return false;
+    }
+    column = static_cast<int16_t>(wholeAcross + SCREEN_CENTRE_X);
+    row = static_cast<int16_t>(SCREEN_CENTRE_Y - wholeUp);
+    return true;
+}
+
 bool inside(int16_t x, int16_t y) {
     return ClipRect.left < x && x < ClipRect.right && ClipRect.top < y && y < ClipRect.bottom;
 }
@@ -45,6 +79,19 @@ void renderWireframe(const CameraPosition& camera) {
         }
         for (int16_t i = 0; i < e.numPoints; ++i) {
             MassPoint& p = e.points[i];
+            if constexpr (EXTENDED_IN_SOFTWARE) {
+                // y - camY > 0 exactly when y > camY: a difference of two
+                // floats rounds to 0 only when they are equal, and keeps its
+                // sign (not a number when either is, or both are one infinity).
+                if (!(p.y > camera.camY)) {
+                    p.screenX = OFF_SCREEN;
+                    p.screenY = OFF_SCREEN;
+                    continue;
+                }
+                if (projectedInDouble(p, camera, p.screenX, p.screenY)) {
+                    continue;
+                }
+            }
             const Extended d = static_cast<Extended>(p.y) - camera.camY;
             if (d > 0) {
                 p.screenX = screenValue(project(static_cast<Extended>(p.x) - camera.camX, d) + SCREEN_CENTRE_X);

@@ -25,20 +25,7 @@ void putVelocity(MassPoint& p, const Float3& v) {
 // The shares of the force F (as relaxSpring chooses it from the stretch s
 // and the stiffness k) the two ends take by their masses,
 // F mB / (mA + mB) and F mA / (mA + mB), each rounded to float.
-void forceShares(float s, float k, float massA, float massB, float& fa, float& fb) {
-    if constexpr (EXTENDED_IN_SOFTWARE) {
-        // F is exact in double as in Extended (below); the sum, the product
-        // and the quotient are one rounding each.
-        const double F = k > 1.0f ? static_cast<double>(SPRING_GAIN) * s : static_cast<double>(s) * k * SPRING_GAIN;
-        const double massSum = static_cast<double>(massA) + massB;
-        const double qa = F * massB / massSum;
-        const double qb = F * massA / massSum;
-        if (floatRoundingSettled(qa, 3) && floatRoundingSettled(qb, 3)) {
-            fa = static_cast<float>(qa);
-            fb = static_cast<float>(qb);
-            return;
-        }
-    }
+void extendedForceShares(float s, float k, float massA, float massB, float& fa, float& fb) {
     // F = s k / 2, but never more than half of s: a spring closes at most
     // half its own error in one pass.  For any stiffness of 0 or more the
     // new length L - F stays between L and (L + r) / 2, on the same side of
@@ -61,6 +48,30 @@ void forceShares(float s, float k, float massA, float massB, float& fa, float& f
     const Extended massSum = static_cast<Extended>(massA) + massB;
     fa = static_cast<float>(F * massB / massSum);
     fb = static_cast<float>(F * massA / massSum);
+}
+
+SOFTBODY_FALLBACK void fallbackForceShares(float s, float k, float massA, float massB, float& fa, float& fb) {
+    extendedForceShares(s, k, massA, massB, fa, fb);
+}
+
+// The same shares; on the software arithmetic in double first.
+void forceShares(float s, float k, float massA, float massB, float& fa, float& fb) {
+    if constexpr (EXTENDED_IN_SOFTWARE) {
+        // F is exact in double as in Extended (above); the sum, the product
+        // and the quotient are one rounding each.
+        const double F = k > 1.0f ? static_cast<double>(SPRING_GAIN) * s : static_cast<double>(s) * k * SPRING_GAIN;
+        const double massSum = static_cast<double>(massA) + massB;
+        const double qa = F * massB / massSum;
+        const double qb = F * massA / massSum;
+        if (floatRoundingSettled(qa, 3) && floatRoundingSettled(qb, 3)) {
+            fa = static_cast<float>(qa);
+            fb = static_cast<float>(qb);
+            return;
+        }
+        fallbackForceShares(s, k, massA, massB, fa, fb);
+    } else {
+        extendedForceShares(s, k, massA, massB, fa, fb);
+    }
 }
 
 // One spring, solved as a position correction rather than as a force.

@@ -90,6 +90,34 @@ template <typename E>
 constexpr bool softwareArithmetic = requires { requires E::software; };
 inline constexpr bool EXTENDED_IN_SOFTWARE = softwareArithmetic<Extended>;
 
+// Where a shortcut falls back on the Extended expression, that is a call
+// of its own, kept out of the loop that the shortcut is in (the software
+// type's operations inline would crowd its registers).  On the x87 the
+// expressions are a few instructions and stay inline.
+#if defined(__GNUC__)
+#define SOFTBODY_FALLBACK [[gnu::noinline, gnu::cold]]
+#else
+#define SOFTBODY_FALLBACK
+#endif
+
+namespace exact {
+template <typename E>
+SOFTBODY_FALLBACK float sum(float a, float b) { return static_cast<float>(static_cast<E>(a) + b); }
+template <typename E>
+SOFTBODY_FALLBACK float difference(float a, float b) { return static_cast<float>(static_cast<E>(a) - b); }
+template <typename E>
+SOFTBODY_FALLBACK float product(float a, float b) { return static_cast<float>(static_cast<E>(a) * b); }
+template <typename E>
+SOFTBODY_FALLBACK float quotient(float a, float b) { return static_cast<float>(static_cast<E>(a) / b); }
+// vectorLength (sim/entity.h).
+template <typename E>
+SOFTBODY_FALLBACK float length(const Float3& v) {
+    E sum = static_cast<E>(v.z) * v.z + static_cast<E>(v.y) * v.y;
+    sum += static_cast<E>(v.x) * v.x;
+    return static_cast<float>(sqrt(sum));
+}
+}  // namespace exact
+
 // static_cast<float>(Extended(a) op Extended(b)) for floats a and b, op one
 // of + - * /: the exact result rounded to 64 bits, then to float.  With
 // 64 >= 2 * 24 + 2 bits the first rounding never changes the second
@@ -104,6 +132,7 @@ inline float roundedSum(float a, float b) {
         if (r == r) {
             return r;
         }
+        return exact::sum<Extended>(a, b);
     }
     return static_cast<float>(static_cast<Extended>(a) + b);
 }
@@ -113,6 +142,7 @@ inline float roundedDifference(float a, float b) {
         if (r == r) {
             return r;
         }
+        return exact::difference<Extended>(a, b);
     }
     return static_cast<float>(static_cast<Extended>(a) - b);
 }
@@ -122,6 +152,7 @@ inline float roundedProduct(float a, float b) {
         if (r == r) {
             return r;
         }
+        return exact::product<Extended>(a, b);
     }
     return static_cast<float>(static_cast<Extended>(a) * b);
 }
@@ -131,6 +162,7 @@ inline float roundedQuotient(float a, float b) {
         if (r == r) {
             return r;
         }
+        return exact::quotient<Extended>(a, b);
     }
     return static_cast<float>(static_cast<Extended>(a) / b);
 }
@@ -189,6 +221,7 @@ inline float roundedLength(const Float3& v) {
         if (floatRoundingSettled(root, 3)) {
             return static_cast<float>(root);
         }
+        return exact::length<Extended>(v);
     }
     Extended sum = static_cast<Extended>(v.z) * v.z + static_cast<Extended>(v.y) * v.y;
     sum += static_cast<Extended>(v.x) * v.x;

@@ -1,59 +1,43 @@
-// The one 128-by-64-bit division the quotient and the square root need,
-// inline in both.
+// What the quotient and the square root share: their 64-bit results are
+// first estimated in double, to within a few thousand units, then made
+// exact with integer products (a 64-by-64-bit multiplication to 128 bits
+// and a subtraction) and one more correction taken in double.  No integer
+// division: a machine's 128-by-64-bit division is a library call on most
+// of them (aarch64, WebAssembly, and the compiler's own on x86).
+//
+// The double operations used are +, -, *, / and the square root, which
+// every machine rounds the same way, so every machine gets the same
+// estimates; the results are exact whatever the estimates are, within
+// their bounds.
 #pragma once
 
 #include <cstdint>
 
 namespace x87 {
 
-constexpr uint64_t DIGIT = 1ull << 32;  // the long division's digit base
+// x's top 53 bits, x with its top bit set, as a double in [2^52, 2^53):
+// exact, and below x / 2^11 by less than one.
+inline double top53(uint64_t x) { return static_cast<double>(static_cast<int64_t>(x >> 11)); }
 
-// One 32-bit digit of (u * 2^32 + next) / d, d = dHigh * 2^32 + dLow with
-// its top bit set and u below d.  The estimate from the divisor's high
-// digit is at most two too large; the tests bring it down (q < 2^32 first,
-// so the product fits in 64 bits).
-inline uint64_t quotientDigit(uint64_t u, uint64_t next, uint64_t dHigh, uint64_t dLow) {
-    uint64_t q = u / dHigh;
-    uint64_t rest = u - q * dHigh;
-    while (q >= DIGIT || q * dLow > DIGIT * rest + next) {
-        --q;
-        rest += dHigh;
-        if (rest >= DIGIT) {
-            break;
-        }
-    }
-    return q;
+// An estimate e in [2^63 - 2^20, 2^64) as an integer: e truncated, and
+// held below 2^64 (an estimate rounded up to 2^64 becomes 2^64 - 2^11).
+// (Through a signed conversion: an unsigned one is a branch or a library
+// call on some machines.)
+inline uint64_t estimateToInteger(double e) {
+    const double held = e < 0x1.fffffffffffffp63 ? e : 0x1.fffffffffffffp63;
+    return 0x8000000000000000ull + static_cast<uint64_t>(static_cast<int64_t>(held - 0x1p63));
 }
 
-// n / d and n % d for a divisor with its top bit set, so that the quotient
-// has at most 65 bits.  The compiler's 128-bit division is a library call
-// that handles every divisor; this is long division in 32-bit digits
-// (Knuth's algorithm D, in the form of Hacker's Delight's divlu), two
-// 64-bit hardware divisions where a machine has them.
-struct QuotientRemainder {
-    unsigned __int128 quotient;
-    uint64_t remainder;
-};
-
-inline QuotientRemainder divideNormalized(unsigned __int128 n, uint64_t d) {
-    uint64_t u1 = static_cast<uint64_t>(n >> 64);
-    const uint64_t u0 = static_cast<uint64_t>(n);
-    // d >= 2^63 > u1 / 2: the quotient's 65th bit, then u1 < d.
-    const bool top = u1 >= d;
-    if (top) {
-        u1 -= d;
-    }
-    const uint64_t dHigh = d >> 32;
-    const uint64_t dLow = d & 0xFFFFFFFFu;
-    const uint64_t nHigh = u0 >> 32;
-    const uint64_t nLow = u0 & 0xFFFFFFFFu;
-    const uint64_t q1 = quotientDigit(u1, nHigh, dHigh, dLow);
-    // The partial remainder, below d; the arithmetic wraps to it exactly.
-    const uint64_t partial = u1 * DIGIT + nHigh - q1 * d;
-    const uint64_t q0 = quotientDigit(partial, nLow, dHigh, dLow);
-    const uint64_t remainder = partial * DIGIT + nLow - q0 * d;
-    const unsigned __int128 quotient = (static_cast<unsigned __int128>(top ? 1 : 0) << 64) | (q1 * DIGIT + q0);
-    return {quotient, remainder};
+// The integer nearest x, |x| below 2^51 (ties either way): adding
+// 1.5 * 2^52 leaves no fraction bits, and the sum is exact apart from that
+// rounding.
+inline int64_t nearestInteger(double x) {
+    return static_cast<int64_t>((x + 0x1.8p52) - 0x1.8p52);
 }
+
+// A signed 128-bit value below 2^78 in magnitude as a double: its top 96
+// bits, exactly (the rest, below 2^32, changes a quotient by a divisor of
+// 64 bits by less than 2^-31).
+inline double topOf(__int128 r) { return static_cast<double>(static_cast<int64_t>(r >> 32)) * 0x1p32; }
 
 }  // namespace x87

@@ -21,11 +21,12 @@ inline SoftExtended multiply(SoftExtended a, SoftExtended b) {
     int e = (a.signAndExponent() & 0x7FFF) + (b.signAndExponent() & 0x7FFF) - (BIAS - 1);
     uint64_t hi = static_cast<uint64_t>(p >> 64);
     uint64_t lo = static_cast<uint64_t>(p);
-    if ((hi >> 63) == 0) {
-        hi = (hi << 1) | (lo >> 63);
-        lo <<= 1;
-        --e;
-    }
+    // One place up when the leading bit is at 126 (no branch: which it is
+    // follows no pattern).
+    const unsigned down = static_cast<unsigned>(hi >> 63) ^ 1u;
+    hi = (hi << down) | ((lo >> 63) & down);
+    lo <<= down;
+    e -= static_cast<int>(down);
     return roundPack(static_cast<uint16_t>((a.signAndExponent() ^ b.signAndExponent()) & 0x8000), e, hi, lo);
 }
 

@@ -21,16 +21,16 @@ SoftExtended roundPackOutside(uint16_t sign, int exp, uint64_t hi, uint64_t lo);
 // bit below hi, its top bit the rounding bit, its lowest standing for any
 // nonzero bits further down.  A normal result is the inline part; a carry
 // out of hi leaves the integer bit alone set and moves exp up one.
+// (Without a branch on the rounding, which follows no pattern: up is 0 or
+// 1, and a carry out of hi leaves it 0, which the integer bit fills.)
 inline SoftExtended roundPack(uint16_t sign, int exp, uint64_t hi, uint64_t lo) {
     if (exp >= 1) {
-        if ((lo >> 63) != 0 && ((lo << 1) != 0 || (hi & 1) != 0)) {
-            if (++hi == 0) {
-                hi = INTEGER_BIT;
-                ++exp;
-            }
-        }
-        if (exp < MAX_EXP) {
-            return SoftExtended::fromBits(static_cast<uint16_t>(sign | exp), hi);
+        const uint64_t up = (lo >> 63) & static_cast<uint64_t>((lo << 1) != 0 || (hi & 1) != 0);
+        const uint64_t rounded = hi + up;
+        const uint64_t carry = static_cast<uint64_t>(rounded < up);
+        const int e = exp + static_cast<int>(carry);
+        if (e < MAX_EXP) {
+            return SoftExtended::fromBits(static_cast<uint16_t>(sign | e), rounded | (carry << 63));
         }
     }
     return roundPackOutside(sign, exp, hi, lo);

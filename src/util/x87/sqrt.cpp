@@ -3,41 +3,58 @@
 
 using namespace x87;
 
+namespace {
+
+// The square root of sig * 2^(exp - BIAS - 63), sig with its top bit set,
+// rounded.
+//
+// With M = sig * 2^64 (t = exp - BIAS - 63 even) or sig * 2^63 (t odd), M
+// lies in [2^126, 2^128) and the value is M * 2^(2k), so its root is
+// sqrt(M) * 2^k with sqrt(M) in [2^63, 2^64).  The integer root r =
+// floor(sqrt(M)) is estimated in double from sig's top 53 bits (within
+// 2^13), then one Newton step r0 + (M - r0^2) / (2 r0), its quotient in
+// double, rounded to the nearest integer: within one of sqrt(M), since the
+// step leaves an error of about e^2 / (2 r0) < 2^-37.  M - r^2 then says
+// which of the two it is, and where sqrt(M) lies in [r, r + 1): past
+// r + 1/2 exactly when M - r^2 > r (no root of a whole number lies exactly
+// halfway).
+SoftExtended root(int exp, uint64_t sig) {
+    const int t = exp - BIAS - 63;
+    const bool even = (t & 1) == 0;
+    const unsigned __int128 m = static_cast<unsigned __int128>(sig) << (even ? 64 : 63);
+    const int k = even ? (t - 64) / 2 : (t - 63) / 2;
+    // sqrt(top53(sig) * 2^11 * 2^64 or 2^63), the scale folded into the root.
+    const double estimate = __builtin_sqrt(top53(sig) * (even ? 0x1p11 : 0x1p10)) * 0x1p32;
+    const uint64_t r0 = estimateToInteger(estimate);
+    const __int128 e0 = static_cast<__int128>(m - static_cast<unsigned __int128>(r0) * r0);
+    const int64_t step = nearestInteger(topOf(e0) / (estimate + estimate));
+    // r0 + step lies within one of sqrt(M) < 2^64, so it is at most 2^64
+    // (which only a step up from near the top can give: held at 2^64 - 1,
+    // as the root then is).
+    unsigned __int128 r = static_cast<unsigned __int128>(r0) + static_cast<unsigned __int128>(static_cast<__int128>(step));
+    if (r >> 64 != 0) {
+        r = UINT64_MAX;
+    }
+    const __int128 rem = static_cast<__int128>(m - r * r);
+    // One too many where the remainder came out negative (no branch).
+    const uint64_t over = static_cast<uint64_t>(rem >> 127);
+    const uint64_t rootBits = static_cast<uint64_t>(r) + over;
+    // M - (r - 1)^2 = M - r^2 + 2 r - 1.
+    const unsigned __int128 rest =
+        static_cast<unsigned __int128>(rem) + ((2 * r - 1) & static_cast<unsigned __int128>(static_cast<__int128>(rem >> 127)));
+    const uint64_t lo = rest == 0 ? 0 : (rest > rootBits ? INTEGER_BIT | 1 : 1);
+    return roundPack(0, k + 63 + BIAS, rootBits, lo);
+}
+
+}  // namespace
+
 SoftExtended sqrt(SoftExtended a) {
+    if (normal(a.signAndExponent(), a.significand()) && !signbit(a)) {
+        return root(a.signAndExponent(), a.significand());
+    }
     if (const std::optional<SoftExtended> answer = special(ROOT, a, a)) {
         return *answer;
     }
     const Parts p = partsOf(a);
-    // a = sig * 2^t.  With M = sig * 2^64 (t even) or sig * 2^63 (t odd),
-    // M lies in [2^126, 2^128) and a = M * 2^(2k), so sqrt(a) = sqrt(M) * 2^k
-    // with sqrt(M) in [2^63, 2^64).
-    const int t = p.exp - BIAS - 63;
-    const bool even = (t & 1) == 0;
-    const u128 m = static_cast<u128>(p.sig) << (even ? 64 : 63);
-    const int kExp = even ? (t - 64) / 2 : (t - 63) / 2;
-    // The integer square root: a double's estimate (good to about 2^-52),
-    // one Newton step, then exact correction.
-    // (m's double from its two halves: a 128-bit conversion is a library
-    // call too.)
-    const double estimate = static_cast<double>(static_cast<uint64_t>(m >> 64)) * 0x1p64 +
-                            static_cast<double>(static_cast<uint64_t>(m));
-    // A significand within 2^11 of its largest rounds the estimate to 2^128,
-    // whose root 2^64 no 64-bit integer holds.
-    const double root = __builtin_sqrt(estimate);
-    uint64_t r = root >= 0x1p64 ? UINT64_MAX : static_cast<uint64_t>(root);
-    if (r < INTEGER_BIT) {
-        r = INTEGER_BIT;
-    }
-    r = static_cast<uint64_t>((static_cast<u128>(r) + divideNormalized(m, r).quotient) >> 1);
-    while (static_cast<u128>(r) * r > m) {
-        --r;
-    }
-    while (r != UINT64_MAX && static_cast<u128>(r + 1) * (r + 1) <= m) {
-        ++r;
-    }
-    // sqrt(M) lies in [r, r + 1); past r + 1/2 exactly when M - r^2 > r (no
-    // square root of a whole number lies exactly halfway).
-    const u128 rem = m - static_cast<u128>(r) * r;
-    const uint64_t lo = rem == 0 ? 0 : (rem > r ? INTEGER_BIT | 1 : 1);
-    return roundPack(0, kExp + 63 + BIAS, r, lo);
+    return root(p.exp, p.sig);
 }
