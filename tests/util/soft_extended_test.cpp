@@ -5,6 +5,7 @@
 // (default 2,000,000) for a long run.
 #include "util/soft_extended.h"
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,7 @@
 
 #include "sprites/trig.h"
 #include "util/extended_operands.h"
+#include "util/vec3.h"
 
 #if LDBL_MANT_DIG == 64
 
@@ -371,6 +373,173 @@ TEST(SoftExtended, TrigTableEntriesMatchTheX87) {
         // And far closer than the table needs.
         EXPECT_NEAR(static_cast<double>(std::sin(a)), static_cast<double>(sin(s)), 1e-17) << k;
     }
+}
+
+// Floats for the shortcuts of util/vec3.h: every class (zeros, denormals,
+// infinities, NaNs of either kind and any payload), magnitudes near the
+// ends of the range, and pairs close together (differences that cancel).
+float someFloat(std::mt19937_64& rng, float near) {
+    const uint32_t raw = static_cast<uint32_t>(rng());
+    float f;
+    switch (rng() % 8) {
+    case 0: {  // any bits at all
+        std::memcpy(&f, &raw, 4);
+        return f;
+    }
+    case 1: {  // near the other operand: a few units away
+        uint32_t bits;
+        std::memcpy(&bits, &near, 4);
+        bits += static_cast<uint32_t>(static_cast<int>(rng() % 9) - 4);
+        std::memcpy(&f, &bits, 4);
+        return f;
+    }
+    case 2: {  // the range's ends and the special values
+        const float ends[] = {0.0f, -0.0f, FLT_MIN, FLT_TRUE_MIN, FLT_MAX, INFINITY, -INFINITY, NAN,
+                              std::nextafter(FLT_MIN, 0.0f), 1.0f, -1.0f};
+        return ends[rng() % std::size(ends)];
+    }
+    default: {  // the simulation's own magnitudes
+        const uint32_t bits = (raw & 0x807FFFFFu) | ((127u - 20u + static_cast<uint32_t>(rng() % 40)) << 23);
+        std::memcpy(&f, &bits, 4);
+        return f;
+    }
+    }
+}
+
+uint32_t floatBits(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+// The same float.  On the x87 a NaN need only be a NaN: which one the
+// Extended expressions give depends on whether the compiler did them on the
+// coprocessor or in SSE, its choice wherever the numbers agree.
+bool sameFloat(float want, float got) {
+    return floatBits(want) == floatBits(got) || (!EXTENDED_IN_SOFTWARE && std::isnan(want) && std::isnan(got));
+}
+
+// The shortcuts against the x87's own evaluation of the expressions they
+// stand for, bit for bit, NaNs included: one operation on two floats
+// stored at once, and vectorLength's length.  On the software arithmetic
+// these are the machine's float and double operations; on the x87 they
+// are the expressions themselves, as the compiler makes them.
+TEST(SoftExtended, FloatShortcutsMatchTheX87) {
+    std::mt19937_64 rng(0xf10a7);
+    const uint64_t n = caseCount();
+    int failures = 0;
+    for (uint64_t i = 0; i < n && failures < 10; ++i) {
+        const float a = someFloat(rng, 1.0f);
+        const float b = someFloat(rng, a);
+        volatile long double x = a;
+        volatile long double y = b;
+        const float want[4] = {static_cast<float>(x + y), static_cast<float>(x - y), static_cast<float>(x * y),
+                               static_cast<float>(x / y)};
+        const float got[4] = {roundedSum(a, b), roundedDifference(a, b), roundedProduct(a, b), roundedQuotient(a, b)};
+        for (int k = 0; k < 4; ++k) {
+            if (!sameFloat(want[k], got[k])) {
+                ++failures;
+                ADD_FAILURE() << "operation " << k << " of " << std::hex << floatBits(a) << " and " << floatBits(b)
+                              << ": x87 " << floatBits(want[k]) << ", ours " << floatBits(got[k]);
+            }
+        }
+        const Float3 v{a, b, someFloat(rng, b)};
+        volatile long double vx = v.x;
+        volatile long double vy = v.y;
+        volatile long double vz = v.z;
+        volatile long double sum = vz * vz + vy * vy;
+        sum = sum + vx * vx;
+        volatile long double root = std::sqrt(sum);
+        const float length = static_cast<float>(root);
+        if (!sameFloat(length, roundedLength(v))) {
+            ++failures;
+            ADD_FAILURE() << "length of " << std::hex << floatBits(v.x) << " " << floatBits(v.y) << " "
+                          << floatBits(v.z) << ": x87 " << floatBits(length) << ", ours "
+                          << floatBits(roundedLength(v));
+        }
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+// Lengths that come within 2^-50 or so of a midpoint between two floats,
+// where the double evaluation cannot settle the rounding: (b, a, 0) with
+// b small beside a, so that a^2 + b^2 is rounded in both arithmetics, and
+// b^2 about a times a's unit in the last place, so that the length is about
+// a plus half that unit.
+TEST(SoftExtended, LengthsNearAFloatMidpointMatchTheX87) {
+    std::mt19937_64 rng(31);
+    int failures = 0;
+    for (int i = 0; i < 400000 && failures < 10; ++i) {
+        const float a = std::bit_cast<float>(0x41800000u | (static_cast<uint32_t>(rng()) & 0x7FFFFFu));
+        const double unit = static_cast<double>(std::nextafter(a, INFINITY)) - a;
+        float b = static_cast<float>(std::sqrt(a * unit + unit * unit / 4));
+        b = std::bit_cast<float>(std::bit_cast<uint32_t>(b) + static_cast<uint32_t>(rng() % 64) - 32u);
+        const Float3 v{b, a, 0.0f};
+        volatile long double vx = v.x;
+        volatile long double vy = v.y;
+        volatile long double vz = v.z;
+        volatile long double sum = vz * vz + vy * vy;
+        sum = sum + vx * vx;
+        volatile long double root = std::sqrt(sum);
+        const float want = static_cast<float>(root);
+        if (floatBits(want) != floatBits(roundedLength(v))) {
+            ++failures;
+            ADD_FAILURE() << std::hexfloat << "length of " << b << " " << a << ": x87 " << want << ", ours "
+                          << roundedLength(v);
+        }
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+// floatRoundingSettled's promise: when it says an approximation is settled
+// for so many roundings, every double within that many units in the last
+// place of it rounds to the same float.  Approximations at and around
+// midpoints between floats, the float normals' lower end and the largest
+// float's rounding edge.
+TEST(SoftExtended, SettledRoundingsRoundAlike) {
+    std::mt19937_64 rng(57);
+    int failures = 0;
+    for (int i = 0; i < 20000 && failures < 10; ++i) {
+        double centre;
+        switch (i % 4) {
+        case 0:
+            centre = FLT_MIN;
+            break;
+        case 1:
+            centre = static_cast<double>(FLT_MAX) + 0x1p103;  // the midpoint above the largest float
+            break;
+        default: {
+            // The midpoint above a float between the smallest normal and
+            // the largest.
+            const float f = std::bit_cast<float>(0x00800000u + static_cast<uint32_t>(rng() % 0x7E800000u));
+            centre = static_cast<double>(f) + (static_cast<double>(std::nextafter(f, INFINITY)) - f) / 2;
+        }
+        }
+        const uint32_t roundings = 1 + static_cast<uint32_t>(rng() % 5);
+        for (int offset = -80; offset <= 80 && failures < 10; ++offset) {
+            double approx = centre;
+            for (int k = 0; k < std::abs(offset); ++k) {
+                approx = std::nextafter(approx, offset < 0 ? 0.0 : INFINITY);
+            }
+            if (!floatRoundingSettled(approx, roundings)) {
+                continue;
+            }
+            const float rounded = static_cast<float>(approx);
+            double below = approx;
+            double above = approx;
+            for (uint32_t k = 0; k < roundings; ++k) {
+                below = std::nextafter(below, 0.0);
+                above = std::nextafter(above, INFINITY);
+            }
+            if (floatBits(static_cast<float>(below)) != floatBits(rounded) ||
+                floatBits(static_cast<float>(above)) != floatBits(rounded)) {
+                ++failures;
+                ADD_FAILURE() << std::hexfloat << approx << " settled for " << roundings << " roundings, but "
+                              << below << " or " << above << " rounds otherwise";
+            }
+        }
+    }
+    EXPECT_EQ(failures, 0);
 }
 
 }  // namespace
