@@ -58,6 +58,43 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/softkitConfigVersion.cmak
 install(FILES ${PROJECT_BINARY_DIR}/softkitConfig.cmake ${PROJECT_BINARY_DIR}/softkitConfigVersion.cmake
   DESTINATION ${SOFTKIT_CMAKE_DIR})
 
+# The pkg-config file: the libraries of softkit::app in link order (each
+# before the ones it uses) and what they need from the system.
+set(SOFTKIT_PC_LIBS softkit_app)
+if(TARGET softkit_sdl)
+  list(APPEND SOFTKIT_PC_LIBS softkit_sdl)
+endif()
+list(APPEND SOFTKIT_PC_LIBS softkit_headless softkit_common softkit_sprites softkit_palette softkit_display softkit_sim
+  softkit_input softkit_util softkit_platform)
+list(TRANSFORM SOFTKIT_PC_LIBS PREPEND -l)
+list(APPEND SOFTKIT_PC_LIBS -lgif)
+set(SOFTKIT_PC_REQUIRES libpng)
+if(TARGET softkit_sdl)
+  list(APPEND SOFTKIT_PC_REQUIRES sdl2)
+endif()
+if(TARGET ZLIB::ZLIB)
+  list(APPEND SOFTKIT_PC_REQUIRES zlib)
+endif()
+if(FFMPEG_FOUND)
+  list(APPEND SOFTKIT_PC_REQUIRES libavformat libavcodec libswscale libavutil)
+endif()
+if(TARGET Threads::Threads)
+  list(APPEND SOFTKIT_PC_LIBS -pthread)
+endif()
+set(SOFTKIT_PC_CFLAGS "")
+if(SOFTBODY_SOFT_EXTENDED)
+  string(APPEND SOFTKIT_PC_CFLAGS " -DSOFTBODY_SOFT_EXTENDED")
+endif()
+if(SOFTBODY_SANITIZE)
+  list(APPEND SOFTKIT_PC_LIBS -fsanitize=address,undefined)
+endif()
+list(JOIN SOFTKIT_PC_LIBS " " SOFTKIT_PC_LIBS)
+list(JOIN SOFTKIT_PC_REQUIRES " " SOFTKIT_PC_REQUIRES)
+file(RELATIVE_PATH SOFTKIT_PC_UP /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" SOFTKIT_PC_UP "${SOFTKIT_PC_UP}")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/softkit.pc.in ${PROJECT_BINARY_DIR}/softkit.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/softkit.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
 # The example built out of the tree against an installed copy, as an
 # outside project would build it.
 if(SOFTBODY_TESTS)
@@ -70,6 +107,20 @@ if(SOFTBODY_TESTS)
       -DCXX_COMPILER=${CMAKE_CXX_COMPILER}
       -P ${PROJECT_SOURCE_DIR}/cmake/example_test.cmake)
   set_tests_properties(install.example_out_of_tree PROPERTIES TIMEOUT 600)
+  # The libsoftkit-dev package, made and unpacked into a fresh root, builds
+  # the tutorial's program with find_package and with pkg-config.
+  if(CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux")
+    add_test(NAME package.dev_outside_program
+      COMMAND ${CMAKE_COMMAND}
+        -DBUILD_DIR=${PROJECT_BINARY_DIR}
+        -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+        -DWORK_DIR=${PROJECT_BINARY_DIR}/dev-package-test
+        -DCOMPARE=$<TARGET_FILE:docs_png_compare>
+        -DBUILD_TYPE=${CMAKE_BUILD_TYPE}
+        -DCXX_COMPILER=${CMAKE_CXX_COMPILER}
+        -P ${PROJECT_SOURCE_DIR}/cmake/dev_package_test.cmake)
+    set_tests_properties(package.dev_outside_program PROPERTIES TIMEOUT 600)
+  endif()
 endif()
 
 # The program: softbody and bmaptool, the demo's data, the manual pages,
