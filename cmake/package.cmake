@@ -70,7 +70,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
-# The run-time libraries (SDL2, libpng, giflib) as dpkg-shlibdeps finds
+# The run-time libraries (SDL2, libpng, giflib, zlib, FFmpeg's when the
+# build has the video captures) as dpkg-shlibdeps finds
 # them from the programs' sonames; without dpkg-shlibdeps, the packages
 # that hold those sonames on Debian 12.
 find_program(SOFTBODY_DPKG_SHLIBDEPS dpkg-shlibdeps)
@@ -78,7 +79,11 @@ if(SOFTBODY_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6, libstdc++6, libgcc-s1, libsdl2-2.0-0, libpng16-16, libgif7")
+    "libc6, libstdc++6, libgcc-s1, libsdl2-2.0-0, libpng16-16, libgif7, zlib1g")
+  # A build with the video captures needs FFmpeg's libraries too.
+  if(FFMPEG_FOUND)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libavformat59, libavcodec59, libswscale6, libavutil57")
+  endif()
 endif()
 
 include(CPack)

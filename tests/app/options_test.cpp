@@ -113,12 +113,17 @@ INSTANTIATE_TEST_SUITE_P(
                 "softbody: --fps 0 (unpaced) needs the window; headless runs need 1 to 1000000"},
         Refusal{{"--frames", "5", "--screenshot", "5:/a.png"},
                 "softbody: --screenshot 5:/a.png: the run has 5 frames (0 to 4)"},
-        Refusal{{"--frames", "0", "--dump", "0:/d"}, "softbody: --dump 0:/d: the run has 0 frames (0 to none)"}));
+        Refusal{{"--frames", "0", "--dump", "0:/d"}, "softbody: --dump 0:/d: the run has 0 frames (0 to none)"},
+        Refusal{{"--headless", "--aspect"},
+                "softbody: --aspect is for the window or a --video capture; this headless run has neither"},
+        Refusal{{"--from", "5", "--to", "5"}, "softbody: --from 5 is not before --to 5: the capture would hold no frame"},
+        Refusal{{"--to", "0"}, "softbody: --to '0': expected a whole number from 1 to 4294967295"},
+        Refusal{{"--capture-format", "avi"}, "softbody: --capture-format 'avi': expected apng, mp4, webm or gif"}));
 
 // A value each kind of placeholder takes.
 std::string goodValue(const app::OptionSpec& spec) {
     const std::string p = spec.placeholder;
-    return p == "N" ? "1" : p == "N:FILE" ? "0:f" : "f";
+    return p == "N" ? "1" : p == "N:FILE" ? "0:f" : p == "FORMAT" ? "mp4" : "f";
 }
 
 // Every option of the table: parsed, refused and listed as its row says.
@@ -168,6 +173,11 @@ TEST(OptionTable, EveryRowIsReadAndListedAsItSays) {
         // In a headless run.
         std::vector<std::string> headless = once;
         headless.push_back("--headless");
+        // What these change is a capture's, which a headless run has only
+        // with --video (refused without: see the refusals above).
+        if (name == "--scale" || name == "--aspect" || name == "--video-lossless") {
+            headless.insert(headless.end(), {"--video", "f.mp4"});
+        }
         if (name == "--headless" || name == "--help" || name == "--version") {
             continue;
         }

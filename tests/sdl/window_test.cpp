@@ -18,11 +18,14 @@
 #include <functional>
 #include <thread>
 
+#include "support/apng_reader.h"
 #include "support/child_process.h"
 #include "display/graphics.h"
 #include "driver/camera.h"
 #include "driver/demo.h"
 #include "frontend/app/window_host.h"
+#include "frontend/common/capture.h"
+#include "frontend/common/frame_rgb.h"
 #include "frontend/headless/headless_host.h"
 #include "frontend/sdl/sdl_front.h"
 #include "frontend/session/session.h"
@@ -102,6 +105,7 @@ struct HostRun {
     int status = -1;
     int frames = 0;                   // the session's count at the end (since the last start-up)
     std::vector<std::string> titles;  // the title as each frame ended
+    std::vector<std::vector<uint8_t>> shown;  // each frame's picture as RGB, 320x200
 };
 
 class Window : public MachineTest {
@@ -195,6 +199,7 @@ protected:
     static inline int framesRun = 0;  // frames run since the start, restarts and all
     static inline int frameLimit = 0;
     static inline std::vector<std::string>* titlesShown = nullptr;
+    static inline std::vector<std::vector<uint8_t>>* framesShown = nullptr;
     static void pushesAt(int at) {
         for (const Push& p : *pending) {
             if (p.at == at) {
@@ -211,6 +216,14 @@ protected:
     // the frames asked for have run.
     static void hostEndFrame(session::Session&) {
         titlesShown->push_back(title());
+        std::vector<uint8_t> rgba(pc::FRAME_BYTES * 4);
+        common::frameRgba(rgba.data());
+        std::vector<uint8_t> rgb;
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            rgb.insert(rgb.end(), rgba.begin() + static_cast<std::ptrdiff_t>(i),
+                       rgba.begin() + static_cast<std::ptrdiff_t>(i) + 3);
+        }
+        framesShown->push_back(std::move(rgb));
         ++framesRun;
         pushesAt(framesRun);
         if (framesRun == frameLimit) {
@@ -233,6 +246,7 @@ protected:
         config.fps = 0;
         config.stopPressesEsc = false;
         config.startTicksKnown = true;
+        config.keepRecording = true;  // as softbody's window keeps it
         session::Session run;
         std::string error;
         EXPECT_TRUE(session::open(run, config, host, error)) << error;
@@ -241,6 +255,7 @@ protected:
         framesRun = 0;
         frameLimit = frames;
         titlesShown = &r.titles;
+        framesShown = &r.shown;
         StdoutCapture capture;
         ::testing::internal::CaptureStderr();
         pushesAt(0);
@@ -250,6 +265,7 @@ protected:
         r.frames = static_cast<int>(run.frame);
         pending = nullptr;
         titlesShown = nullptr;
+        framesShown = nullptr;
         fs::current_path(home);
         return r;
     }
@@ -1134,6 +1150,29 @@ std::vector<uint8_t> pngRgb(const std::string& path, int& width, int& height) {
     return rgb;
 }
 
+// The window's pixel where a capture's dot goes when the picture, at scale
+// 3 in a 1000x700 window, leaves 50 rows above it: the middle of the dot,
+// 6 picture pixels in from the right and up from the top.  Taken while the
+// capture runs and after it ended.
+uint32_t dotWhileCapturing = 0;
+uint32_t dotAfterCapture = 0;
+uint32_t shownAt(SDL_Surface* surface, int x, int y);
+uint32_t dotPixel() {
+    SDL_Surface* surface = SDL_GetWindowSurface(sdlWindow());
+    return shownAt(surface, 20 + 960 - 6 * 3 + 6, 50 - 6 * 3 + 6);
+}
+
+// An animated PNG's frames are the frames the run showed, from `first` on.
+void expectApngOf(const std::string& path, const HostRun& r, size_t first, size_t frames) {
+    const Apng a = readApng(readWholeFile(path));
+    ASSERT_EQ(a.error, "") << path;
+    ASSERT_EQ(a.frames.size(), frames);
+    ASSERT_LE(first + frames, r.shown.size());
+    for (size_t k = 0; k < frames; ++k) {
+        EXPECT_TRUE(a.frames[k].rgb == r.shown[first + k]) << path << ": frame " << k << " differs";
+    }
+}
+
 // The colour of a pixel of the window's surface: what the window shows.
 uint32_t shownAt(SDL_Surface* surface, int x, int y) {
     uint32_t pixel = 0;
@@ -1151,6 +1190,8 @@ struct HostRunCase {
     std::vector<Push> pushes;  // at: frames begun since the start, restarts and all
     // What the run did, checked once it has ended (the window still open).
     std::function<void(const HostRun& run, const std::string& dir)> check;
+    // What Alt+F12 and Shift+F12 write (softbody's --capture-format).
+    common::CaptureFormat captureFormat = common::CaptureFormat::Gif;
 };
 
 void PrintTo(const HostRunCase& c, std::ostream* os) { *os << c.name; }
@@ -1159,6 +1200,9 @@ class WindowHostRun : public Window, public ::testing::WithParamInterface<HostRu
 
 TEST_P(WindowHostRun, CarriesOutTheWindowsKeysInTheRun) {
     open();
+    common::CaptureSettings captures;
+    captures.format = GetParam().captureFormat;
+    app::setWindowCaptures(captures);
     const HostRun run = runWindowHost(GetParam().steps, GetParam().pushes);
     // Every run ends with the program's statistics, the mouse let go.
     EXPECT_EQ(run.status, 0);
@@ -1234,6 +1278,43 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(countOf(r.out, "Calling Initialize..."), 2u) << r.out;
                         expectGifOf(d + "/softbody-0001.gif", 5);
                     }},
+        // In an animated PNG by default, numbered with the screenshots (F12
+        // took 0001): frames 5 to 14, a line at its start and its end, a red
+        // dot above the picture while it runs, gone after.
+        HostRunCase{"AltF12CapturesAnAnimatedPngWithTheScreenshots",
+                    20,
+                    {{0, [] { SDL_SetWindowSize(sdlWindow(), 1000, 700); }},
+                     {3, [] { pushTap(SDL_SCANCODE_F12); }},
+                     {5, [] { pushTap(SDL_SCANCODE_F12, KMOD_LALT); }},
+                     {10, [] { dotWhileCapturing = dotPixel(); }},
+                     {15, [] { pushTap(SDL_SCANCODE_F12, KMOD_LALT); }},
+                     {18, [] { dotAfterCapture = dotPixel(); }}},
+                    [](const HostRun& r, const std::string& d) {
+                        ASSERT_EQ(r.titles.size(), 20u);
+                        EXPECT_EQ(r.titles[4], CAPTURED);
+                        EXPECT_EQ(r.titles[5], RECORDING);
+                        EXPECT_EQ(r.titles[14], RECORDING);
+                        EXPECT_EQ(r.titles[15], CAPTURED);
+                        EXPECT_EQ(r.err, "softbody: recording " + d + "/softbody-0002.png\nsoftbody: saved " + d +
+                                             "/softbody-0002.png\n");
+                        expectApngOf(d + "/softbody-0002.png", r, 5, 10);
+                        EXPECT_EQ(dotWhileCapturing, 0xE02020u);
+                        EXPECT_EQ(dotAfterCapture, 0x000000u);
+                    },
+                    common::CaptureFormat::Apng},
+        // Shift+F12 after 40 frames: those 40 (less than 30 s since the
+        // start) saved while the run goes on to its 70th frame.
+        HostRunCase{"ShiftF12SavesTheFramesSoFarWhileTheRunGoesOn",
+                    70,
+                    {{40, [] { pushTap(SDL_SCANCODE_F12, KMOD_LSHIFT); }}},
+                    [](const HostRun& r, const std::string& d) {
+                        EXPECT_EQ(r.frames, 70);
+                        EXPECT_EQ(r.err, "softbody: saving the last 0.6 s (frames 0 to 39) into " + d +
+                                             "/softbody-0001.png\nsoftbody: saved " + d + "/softbody-0001.png\n");
+                        expectApngOf(d + "/softbody-0001.png", r, 0, 40);
+                        EXPECT_FALSE(fs::exists(d + "/softbody-0002.png"));
+                    },
+                    common::CaptureFormat::Apng},
         // Resized to 1000x700 (the frame at scale 3, at 20,50), then Pause,
         // F12 and Esc before frame 10: the screenshot is taken paused, the
         // run ends without another frame, and the window still shows the

@@ -7,6 +7,7 @@
 
 #include "util/extended.h"
 
+#include "frontend/common/capture.h"
 #include "frontend/common/host_keys.h"
 #include "frontend/headless/script.h"
 
@@ -146,16 +147,52 @@ constexpr OptionSpec OPTIONS[] = {
     {"--ignore-data", nullptr, nullptr, Scope::Both, false,
      "--replay even when the data files differ from the recorded ones",
      [](R& r, V) { return R::flag(r.o.ignoreData); }},
-    {"--from", nullptr, "N", Scope::Both, false, "the GIF starts at frame N (the frames before it are run, not written)",
+    {"--from", nullptr, "N", Scope::Both, false,
+     "the GIF and the --video capture start at frame N (the frames\n"
+     "before it are run, not written)",
      [](R& r, V v) { return r.number(v, 0, UINT32_MAX, r.o.from); }},
+    {"--to", nullptr, "N", Scope::Both, false,
+     "the GIF and the --video capture end before frame N; a --replay\n"
+     "run ends there",
+     [](R& r, V v) {
+         r.o.toGiven = true;
+         return r.number(v, 1, UINT32_MAX, r.o.to);
+     }},
     {"--gif", nullptr, "FILE", Scope::Both, false,
      "the run as an animated GIF, about 40 frames a second (a frame\n"
      "shown less than 2/100 s is left out: browsers stretch such delays)",
      [](R& r, V v) { return r.path(v, "a file", r.o.gifPath); }},
-    {"--scale", nullptr, "N", Scope::Window, false, "whole-number window scale (default: largest that fits, up to 4)",
+    {"--video", nullptr, "FILE", Scope::Both, false,
+     "the run captured, every frame at 70 a second, in the format of\n"
+     "FILE's extension: .png or .apng (animated PNG), .mp4 (H.264),\n"
+     ".webm (VP9), .gif; with --replay, rendered headless faster than\n"
+     "real time (a progress line when standard error is a terminal);\n"
+     "removed, not kept, when the replay diverges or the run is stopped",
+     [](R& r, V v) { return r.path(v, "a file", r.o.videoPath); }},
+    {"--video-lossless", nullptr, nullptr, Scope::Both, false,
+     "an MP4 --video in H.264 4:4:4 at quantiser 0: it decodes to\n"
+     "exactly the frames shown",
+     [](R& r, V) { return R::flag(r.o.videoLossless); }},
+    {"--scale", nullptr, "N", Scope::Both, false,
+     "whole-number scale, nearest neighbour: the window's (default:\n"
+     "largest that fits, up to 4) and the captures' (default 1)",
      [](R& r, V v) { return r.number(v, 1, MAX_SCALE, r.o.scale); }},
-    {"--aspect", nullptr, nullptr, Scope::Window, false, "4:3 as on a VGA monitor (pixels 1.2 times as tall as wide)",
+    {"--aspect", nullptr, nullptr, Scope::Both, false,
+     "4:3 as on a VGA monitor (pixels 1.2 times as tall as wide): the\n"
+     "window's picture; a video's sample aspect 5:6, an animated PNG's\n"
+     "pHYs, the pixels themselves not stretched",
      [](R& r, V) { return R::flag(r.o.aspect); }},
+    {"--capture-format", nullptr, "FORMAT", Scope::Window, false,
+     "what Alt+F12 records: apng (the default), mp4, webm or gif",
+     [](R& r, V v) {
+         common::CaptureFormat f;
+         if (!common::captureFormatNamed(v, f)) {
+             r.message = "softbody: --capture-format '" + v + "': expected apng, mp4, webm or gif";
+             return false;
+         }
+         r.o.captureFormat = v;
+         return true;
+     }},
     {"--fullscreen", nullptr, nullptr, Scope::Window, false, "start in fullscreen; Alt+Enter toggles it while running",
      [](R& r, V) { return R::flag(r.o.fullscreen); }},
 };
@@ -166,7 +203,12 @@ constexpr WindowKey WINDOW_KEYS[] = {
     {"Pause", "pause: the picture and the clock stop; Pause again goes on,\nEsc ends the run"},
     {"Ctrl+F5", "start the demo over, as a reboot would"},
     {"F12", "save a screenshot, softbody-NNNN.png, into the starting\ndirectory"},
-    {"Alt+F12", "start or stop a GIF recording, softbody-NNNN.gif beside\nthe screenshots"},
+    {"Alt+F12", "start or stop a capture in the --capture-format (an animated\n"
+                "PNG unless told), softbody-NNNN.png (.mp4, .webm, .gif) beside\n"
+                "the screenshots; a red dot beside the picture while it records"},
+    {"Shift+F12", "save the last 30 seconds (less since the start) as a clip in\n"
+                  "the --capture-format, rendered in the background from the\n"
+                  "run's recording while the run goes on"},
     {"Alt+Enter", "fullscreen on and off"},
     {"Alt+Left", "back one second (each press) and on from there; the\nrecording keeps the branch taken"},
 };
@@ -267,6 +309,16 @@ ParseResult parseOptions(int argc, const char* const* argv, const std::string& d
     }
     if (o.headless && o.fps == 0) {
         message = "softbody: --fps 0 (unpaced) needs the window; headless runs need 1 to " + std::to_string(MAX_FPS);
+        return ParseResult::Error;
+    }
+    if (o.toGiven && o.from >= o.to) {
+        message = "softbody: --from " + std::to_string(o.from) + " is not before --to " + std::to_string(o.to) +
+                  ": the capture would hold no frame";
+        return ParseResult::Error;
+    }
+    if (o.headless && o.videoPath.empty() && (o.scale != 0 || o.aspect || o.videoLossless)) {
+        message = std::string("softbody: ") + (o.scale != 0 ? "--scale" : o.aspect ? "--aspect" : "--video-lossless") +
+                  " is for the window or a --video capture; this headless run has neither";
         return ParseResult::Error;
     }
     if (!o.replayPath.empty() && !o.inputPath.empty()) {

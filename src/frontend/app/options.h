@@ -33,8 +33,13 @@ struct AppOptions {
     std::string recordPath;       // absolute, empty for none: the session as an input script
     std::string replayPath;       // absolute, empty for none: a recording played and verified
     bool ignoreData = false;      // --replay even when the data files differ from the recorded ones
-    uint32_t from = 0;            // the GIF's first frame
-    uint32_t scale = 0;           // window: 0 picks the largest that fits, up to 4
+    uint32_t from = 0;            // the GIF's and the capture's first frame
+    bool toGiven = false;
+    uint32_t to = 0;              // the GIF and the capture end before this frame
+    std::string videoPath;        // absolute, empty for none: the run captured (--video)
+    bool videoLossless = false;
+    std::string captureFormat = "apng";  // the window's Alt+F12 captures: apng, mp4, webm, gif
+    uint32_t scale = 0;           // window: 0 picks the largest that fits, up to 4; a capture's scale (1 unless given)
     bool aspect = false;
     bool fullscreen = false;
 };

@@ -1,11 +1,15 @@
 #include "frontend/app/run.h"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "driver/demo.h"
+#include "frontend/common/capture.h"
 #include "frontend/common/finish.h"
 #include "frontend/headless/script.h"
 #include "frontend/session/session.h"
@@ -62,6 +66,9 @@ bool checkOutputs(const AppOptions& o) {
     if (!o.gifPath.empty()) {
         outputs.push_back({"--gif " + o.gifPath, o.gifPath});
     }
+    if (!o.videoPath.empty()) {
+        outputs.push_back({"--video " + o.videoPath, o.videoPath});
+    }
     std::vector<Named> inputs;
     if (!o.inputPath.empty()) {
         inputs.push_back({"the --input script", o.inputPath});
@@ -117,6 +124,42 @@ bool sameDataAsRecorded(const AppOptions& o, const headless::RecordingInfo& reco
     return true;
 }
 
+// --video: its format from the extension and its settings, refused in one
+// line when the format is unknown or not built, or takes none of them.
+bool prepareCapture(const AppOptions& o, session::Config& config) {
+    if (o.videoPath.empty()) {
+        return true;
+    }
+    std::string error;
+    common::CaptureSettings settings;
+    if (!common::captureFormatOf(o.videoPath, settings.format, error)) {
+        std::fprintf(stderr, "softbody: --video %s\n", error.c_str());
+        return false;
+    }
+    settings.scale = o.scale != 0 ? o.scale : 1;
+    settings.aspect = o.aspect;
+    settings.lossless = o.videoLossless;
+    settings.fps = o.fps != 0 ? o.fps : session::FRAMES_PER_SECOND;
+    error = common::captureSettingsFault(o.videoPath, settings);
+    if (!error.empty()) {
+        std::fprintf(stderr, "softbody: --video %s\n", error.c_str());
+        return false;
+    }
+    if (settings.format == common::CaptureFormat::Gif) {
+        if (!o.gifPath.empty()) {
+            std::fprintf(stderr, "softbody: --video %s and --gif %s both ask for a GIF; give one\n",
+                         o.videoPath.c_str(), o.gifPath.c_str());
+            return false;
+        }
+        config.gifPath = o.videoPath;
+        config.gifIsCapture = true;
+        return true;
+    }
+    config.videoPath = o.videoPath;
+    config.video = settings;
+    return true;
+}
+
 // Checks that need nothing started, and the session's configuration from
 // the options; false with the reason printed.
 bool prepare(const AppOptions& o, session::Config& config) {
@@ -163,6 +206,29 @@ bool prepare(const AppOptions& o, session::Config& config) {
             }
         }
     }
+    // A capture that --to ends ends the run there unless --frames says
+    // otherwise; a --to past the run's end is refused.
+    if (o.toGiven) {
+        config.captureTo = o.to;
+        if (!o.framesGiven && !o.replayPath.empty()) {
+            if (recording.ended && o.to > recording.end) {
+                std::fprintf(stderr, "softbody: --to %u: %s ends at frame %u\n", o.to, o.replayPath.c_str(),
+                             recording.end);
+                return false;
+            }
+            config.escAfterGiven = true;
+            config.escAfter = o.to;
+            // The recording goes on past --to on purpose: its later events
+            // are not worth a word.
+            config.inputName.clear();
+        } else if (config.escAfterGiven && o.to > config.escAfter) {
+            std::fprintf(stderr, "softbody: --to %u: the run has %u frames\n", o.to, config.escAfter);
+            return false;
+        }
+    }
+    if (!prepareCapture(o, config)) {
+        return false;
+    }
     config.gifFrom = o.from;
     config.programVersion = std::string("softbody ") + SOFTBODY_VERSION;
     for (const FrameFile& f : o.screenshots) {
@@ -171,7 +237,9 @@ bool prepare(const AppOptions& o, session::Config& config) {
     for (const FrameFile& f : o.dumps) {
         config.dumps.push_back({f.frame, f.path});
     }
-    config.gifPath = o.gifPath;
+    if (!config.gifIsCapture) {
+        config.gifPath = o.gifPath;
+    }
     config.recordPath = o.recordPath;
     config.stopPressesEsc = o.headless;
     std::error_code ec;
@@ -204,9 +272,61 @@ bool enterRun(const AppOptions& o, session::Session& s, session::Config config, 
 
 session::Session current;
 
+// A capture rendered headless tells how it goes on standard error, when
+// that is a terminal: frames done and of how many, the rate, the time
+// left, one line rewritten at most five times a second and cleared at the
+// end.  Anything else (a file, a pipe) gets no such line.
+struct Progress {
+    std::chrono::steady_clock::time_point start;
+    std::chrono::steady_clock::time_point shown;
+    uint32_t total = 0;  // 0: not known
+    bool printed = false;
+};
+
+Progress progress;
+
+void showProgress(session::Session& s) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - progress.shown < std::chrono::milliseconds(200)) {
+        return;
+    }
+    progress.shown = now;
+    const double seconds = std::chrono::duration<double>(now - progress.start).count();
+    const double rate = seconds > 0 ? s.frame / seconds : 0;
+    std::string line = "softbody: frame " + std::to_string(s.frame);
+    if (progress.total != 0) {
+        line += "/" + std::to_string(progress.total);
+    }
+    line += ", " + std::to_string(static_cast<uint64_t>(rate)) + " frames a second";
+    if (progress.total > s.frame && rate > 0) {
+        const auto left = static_cast<uint64_t>((progress.total - s.frame) / rate + 0.5);
+        char text[32];
+        std::snprintf(text, sizeof text, ", %llu:%02llu left", static_cast<unsigned long long>(left / 60),
+                      static_cast<unsigned long long>(left % 60));
+        line += text;
+    }
+    std::fprintf(stderr, "\r%s\033[K", line.c_str());
+    progress.printed = true;
+}
+
+void clearProgress() {
+    if (progress.printed) {
+        std::fprintf(stderr, "\r\033[K");
+        progress.printed = false;
+    }
+}
+
 int runHeadless(const AppOptions& o, session::Config config) {
     common::catchStopSignals(true);
-    if (!enterRun(o, current, std::move(config), session::HEADLESS_HOST)) {
+    session::Host host = session::HEADLESS_HOST;
+    if (!o.videoPath.empty() && ::isatty(STDERR_FILENO) == 1) {
+        progress = Progress{};
+        progress.start = std::chrono::steady_clock::now();
+        progress.total = config.escAfterGiven ? config.escAfter : 0;
+        host.endFrame = showProgress;
+        host.beforeShutdown = clearProgress;
+    }
+    if (!enterRun(o, current, std::move(config), host)) {
         return 2;
     }
     return session::run(current);
@@ -229,7 +349,22 @@ int runWindow(const AppOptions& o, session::Config config) {
     // it) and views a replay to its end, a divergence marked on its bar.
     config.keepRecording = true;
     config.stopAtDivergence = false;
-    std::string error;
+    // Alt+F12's and Shift+F12's captures: the --capture-format at the
+    // scale --scale gives (1 unless told) and --aspect; a GIF as always.
+    common::CaptureSettings captures;
+    common::captureFormatNamed(o.captureFormat, captures.format);
+    if (captures.format != common::CaptureFormat::Gif) {
+        captures.scale = o.scale != 0 ? o.scale : 1;
+        captures.aspect = o.aspect;
+        captures.lossless = o.videoLossless && captures.format == common::CaptureFormat::Mp4;
+    }
+    captures.fps = o.fps != 0 ? o.fps : session::FRAMES_PER_SECOND;
+    std::string error = common::captureSettingsFault("--capture-format " + o.captureFormat, captures);
+    if (!error.empty()) {
+        std::fprintf(stderr, "softbody: %s\n", error.c_str());
+        return 2;
+    }
+    setWindowCaptures(captures);
     if (!sdlfront::open(window, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;

@@ -1,8 +1,11 @@
 #include "frontend/app/window_host.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 
 #include "frontend/common/gif_recorder.h"
+#include "frontend/session/clip.h"
 #include "frontend/session/playback.h"
 #include "frontend/sdl/sdl_front.h"
 #include "platform/devices.h"
@@ -14,6 +17,42 @@ namespace {
 // The mouse is captured once the program has started the first time; a
 // restart leaves it as the user has it.
 bool mouseAsked = false;
+
+common::CaptureSettings captures;
+
+// The part of a display slot a clip being saved may take: a quarter of it.
+constexpr auto CLIP_TURN = std::chrono::microseconds(3500);
+
+void say(const session::Session& s, const std::string& line) {
+    std::fprintf(stderr, "%s: %s\n", s.config.programName.c_str(), line.c_str());
+}
+
+void startClip(session::Session& s, const session::Timeline& t, session::Clip& clip) {
+    common::CaptureSettings settings = captures;
+    if (settings.format == common::CaptureFormat::Gif) {
+        settings.format = common::CaptureFormat::Apng;
+    }
+    const std::string path = sdlfront::nextRecordingPath(common::captureExtension(settings.format));
+    std::string error;
+    if (!session::startClip(clip, s, t, session::CLIP_FRAMES, path, settings, error)) {
+        say(s, "no clip saved: " + error);
+        return;
+    }
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", (clip.end - clip.first) / double(session::FRAMES_PER_SECOND));
+    say(s, "saving the last " + std::string(seconds) + " s (frames " + std::to_string(clip.first) + " to " +
+               std::to_string(clip.end - 1) + ") into " + path);
+}
+
+void endClip(session::Session& s, session::Clip& clip) {
+    const std::string path = clip.capture->path();
+    std::string error;
+    if (session::finishClip(clip, s, error)) {
+        say(s, "saved " + path);
+    } else {
+        say(s, error);
+    }
+}
 
 void powerOn(uint32_t startTicks) {
     pc::resetMachine();
@@ -107,12 +146,19 @@ const session::Host WINDOW_HOST = [] {
     h.beginFrame = beginFrame;
     h.quitRequested = sdlfront::quitRequested;
     h.gifChanged = sdlfront::setRecording;
+    h.captureChanged = sdlfront::setCapturing;
     h.beforeShutdown = beforeShutdown;
     return h;
 }();
 
+void setWindowCaptures(const common::CaptureSettings& settings) { captures = settings; }
+
 int runInWindow(session::Session& s) {
     session::start(s);
+    session::Clip clip;
+    if (s.capture != nullptr) {
+        sdlfront::setCapturing(true);
+    }
     session::Timeline timeline;
     session::noteFrame(s, timeline);
     Viewer viewer;
@@ -138,7 +184,21 @@ int runInWindow(session::Session& s) {
             }
         }
         if (sdlfront::takeRecordingToggle()) {
-            session::toggleGif(s, sdlfront::nextRecordingPath());
+            if (captures.format == common::CaptureFormat::Gif) {
+                session::toggleGif(s, sdlfront::nextRecordingPath("gif"));
+            } else if (s.capture != nullptr) {
+                session::toggleCapture(s, s.capture->path(), captures);
+            } else {
+                session::toggleCapture(s, sdlfront::nextRecordingPath(common::captureExtension(captures.format)),
+                                       captures);
+            }
+        }
+        if (sdlfront::takeClipRequest()) {
+            if (session::clipActive(clip)) {
+                say(s, "a clip is being saved already: " + clip.capture->path());
+            } else {
+                startClip(s, timeline, clip);
+            }
         }
         // Alt+Left: a second back for each press, the run going on live
         // from there (a replay's viewer goes back the same way).
@@ -177,7 +237,16 @@ int runInWindow(session::Session& s) {
             showBar(s, viewer);
         }
         sdlfront::present();
+        if (session::clipActive(clip)) {
+            session::continueClip(clip, s, CLIP_TURN);
+            if (session::clipReady(clip)) {
+                endClip(s, clip);
+            }
+        }
         sdlfront::waitForNextFrame();
+    }
+    if (session::clipActive(clip)) {
+        endClip(s, clip);  // the rest rendered now: the run is over
     }
     return session::finish(s);
 }

@@ -9,11 +9,21 @@
 // host_keys.h: Space, '.', ',', Left, Right, Home, End, '[', ']', T, Esc) and
 // the bar under the picture.  T hands the input to the user from that very
 // frame.  A live run goes back a second with each Alt+Left.
+//
+// Alt+F12 starts or stops a capture (session::toggleCapture, or the GIF);
+// Shift+F12 saves the last 30 seconds as a clip (session/clip.h), rendered
+// a few milliseconds of each display slot while the run goes on.
 #pragma once
 
+#include "frontend/common/capture.h"
 #include "frontend/session/session.h"
 
 namespace app {
+
+// What Alt+F12 and Shift+F12 write: the --capture-format, at the captures'
+// scale and aspect.  Shift+F12's clip of a GIF format is an animated PNG
+// (a clip is a capture; the GIF recorder records as the run goes).
+void setWindowCaptures(const common::CaptureSettings& settings);
 
 // Runs the session in the open window to its end; the exit status.
 int runInWindow(session::Session& s);

@@ -200,4 +200,14 @@ bool gifFinish(uint64_t endNanos, std::string& error) {
 
 bool gifRecording() { return rec.file != nullptr; }
 
+void gifAbandon() {
+    if (rec.file == nullptr) {
+        return;
+    }
+    int status = 0;
+    EGifCloseFile(rec.file, &status);
+    rec.file = nullptr;
+    abandonFileWrite(rec.out);
+}
+
 }  // namespace common

@@ -32,4 +32,8 @@ bool gifFinish(uint64_t endNanos, std::string& error);
 
 bool gifRecording();
 
+// Ends the recording without putting it in place: what was written is
+// removed.  Does nothing when no recording is running.
+void gifAbandon();
+
 }  // namespace common

@@ -30,6 +30,7 @@ std::string_view hostActionName(HostAction action) {
     case HostAction::Restart: return "restart";
     case HostAction::Pause: return "pause";
     case HostAction::Rewind: return "rewind";
+    case HostAction::SaveClip: return "saveClip";
     case HostAction::Count: break;
     }
     return "";

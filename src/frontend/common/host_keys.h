@@ -2,7 +2,8 @@
 // the make nor the break of a host key reaches the program.
 //
 //   F12        a numbered PNG screenshot
-//   Alt+F12    a GIF recording started or stopped
+//   Alt+F12    a capture (or a GIF recording) started or stopped
+//   Shift+F12  the last 30 seconds saved as a clip
 //   Alt+Enter  fullscreen on and off (either Enter)
 //   Ctrl+F10   the mouse released, or captured again
 //   Ctrl+F5    the program started over
@@ -32,12 +33,14 @@ enum class HostAction : uint8_t {
     Restart,
     Pause,
     Rewind,
+    SaveClip,
     Count
 };
 
-// Modifier bits: either Alt, either Ctrl.
+// Modifier bits: either Alt, either Ctrl, either Shift.
 constexpr uint8_t HOST_ALT = 1;
 constexpr uint8_t HOST_CTRL = 2;
+constexpr uint8_t HOST_SHIFT = 4;
 
 struct HostKeyRow {
     PcKey key;
@@ -48,6 +51,7 @@ struct HostKeyRow {
 // The first row whose key it is and whose modifiers are all held decides.
 inline constexpr HostKeyRow HOST_KEYS[] = {
     {PcKey::F12, HOST_ALT, HostAction::RecordingToggle},
+    {PcKey::F12, HOST_SHIFT, HostAction::SaveClip},
     {PcKey::F12, 0, HostAction::Screenshot},
     {PcKey::Enter, HOST_ALT, HostAction::Fullscreen},
     {PcKey::GreyEnter, HOST_ALT, HostAction::Fullscreen},

@@ -4,8 +4,8 @@
 // Keys go through the PC key table (keymap.h, frontend/common/pc_keys.h);
 // the host keys of frontend/common/host_keys.h (F12, Alt+F12, Alt+Enter,
 // Ctrl+F10, Ctrl+F5, Pause) act here and none reaches the program, make or
-// break.  Alt+F12 and Ctrl+F5 are requests the run takes
-// (takeRecordingToggle, takeRestartRequest).
+// break.  Alt+F12, Shift+F12 and Ctrl+F5 are requests the run takes
+// (takeRecordingToggle, takeClipRequest, takeRestartRequest).
 //
 // The mouse, once the run has asked for it (captureMouse), is captured:
 // relative motion, the pointer hidden and held.  Ctrl+F10 or the window
@@ -48,9 +48,11 @@ struct InputState {
     bool captured = false;          // relative mode on
     bool capturedBeforePause = false;
     bool paused = false;
-    bool recording = false;
+    bool recording = false;  // a GIF
+    bool capturing = false;  // a capture of another format
     bool restartAsked = false;
     bool recordingToggleAsked = false;
+    bool clipAsked = false;
     uint32_t rewindsAsked = 0;
     bool viewing = false;  // a replay plays: the viewer's keys, no program input
     std::vector<common::ViewerAction> viewerActions;
@@ -81,7 +83,8 @@ using common::HostAction;
 
 HostAction hostKey(common::PcKey key, uint16_t mod) {
     const uint8_t modifiers = static_cast<uint8_t>(((mod & KMOD_ALT) != 0 ? common::HOST_ALT : 0) |
-                                                   ((mod & KMOD_CTRL) != 0 ? common::HOST_CTRL : 0));
+                                                   ((mod & KMOD_CTRL) != 0 ? common::HOST_CTRL : 0) |
+                                                   ((mod & KMOD_SHIFT) != 0 ? common::HOST_SHIFT : 0));
     return common::hostAction(key, modifiers);
 }
 
@@ -102,6 +105,7 @@ void hostAct(HostAction action) {
         break;
     case HostAction::Pause: setPaused(!input.paused); break;
     case HostAction::Rewind: ++input.rewindsAsked; break;
+    case HostAction::SaveClip: input.clipAsked = true; break;
     case HostAction::None:
     case HostAction::Count: break;
     }
@@ -282,7 +286,7 @@ void refreshTitle() {
         return;
     }
     std::string title = programName();
-    if (input.recording) {
+    if (input.recording || input.capturing) {
         title += " — recording";
     }
     if (input.paused) {
@@ -403,9 +407,22 @@ bool takeRecordingToggle() {
     return asked;
 }
 
+bool takeClipRequest() {
+    const bool asked = input.clipAsked;
+    input.clipAsked = false;
+    return asked;
+}
+
 void setRecording(bool on) {
     input.recording = on;
     detail::refreshTitle();
 }
+
+void setCapturing(bool on) {
+    input.capturing = on;
+    detail::refreshTitle();
+}
+
+bool capturing() { return input.recording || input.capturing; }
 
 }  // namespace sdlfront

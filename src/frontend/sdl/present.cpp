@@ -35,6 +35,7 @@ struct Presentation {
     int lastH = 0;
     SDL_Surface* staging = nullptr;  // for a window surface that is not 32-bit
     common::ShownFrame shown;
+    SDL_Rect dot = {0, 0, 0, 0};  // the capture's dot as last drawn in the margin (w 0: none)
 };
 
 Presentation shown;
@@ -97,6 +98,54 @@ void drawFrameOther(SDL_Surface* surface, const SDL_Rect& dst) {
     SDL_BlitScaled(shown.staging, nullptr, surface, &d);
 }
 
+// The dot's size and its place from the picture's edge, in picture pixels.
+constexpr int DOT = 4;
+constexpr int DOT_MARGIN = 2;
+
+// A round dot of DOT x DOT picture pixels at scale s, its corners cut.
+void fillDot(SDL_Surface* surface, int x, int y, int s, uint32_t colour) {
+    SDL_Rect across{x, y + s, DOT * s, (DOT - 2) * s};
+    SDL_Rect down{x + s, y, (DOT - 2) * s, DOT * s};
+    SDL_FillRect(surface, &across, colour);
+    SDL_FillRect(surface, &down, colour);
+}
+
+// While a capture runs, a red dot outside the picture: at the right end of
+// the viewer's bar, else in the margin right of the picture, else above
+// it; none when the picture fills the window.  A dot drawn in the margin
+// is cleared when the capture ends (the bar is drawn whole every frame).
+void drawCaptureDot(SDL_Surface* surface, const SDL_Rect& picture) {
+    const int s = std::max(1, picture.w / FRAME_WIDTH);
+    const uint32_t red = SDL_MapRGB(surface->format, 0xE0, 0x20, 0x20);
+    const uint32_t black = SDL_MapRGB(surface->format, 0, 0, 0);
+    const bool on = capturing();
+    if (detail::layoutHeight() != detail::pictureHeight()) {
+        if (on) {
+            fillDot(surface, picture.x + (FRAME_WIDTH - 2 * DOT) * s, picture.y + picture.h + 8 * s, s, red);
+        }
+        return;
+    }
+    SDL_Rect dot{0, 0, DOT * s, DOT * s};
+    const int room = (DOT + 2 * DOT_MARGIN) * s;
+    if (surface->w - (picture.x + picture.w) >= room) {
+        dot.x = picture.x + picture.w + DOT_MARGIN * s;
+        dot.y = picture.y + DOT_MARGIN * s;
+    } else if (picture.y >= room) {
+        dot.x = picture.x + picture.w - (DOT + DOT_MARGIN) * s;
+        dot.y = picture.y - (DOT + DOT_MARGIN) * s;
+    } else {
+        dot.w = 0;
+    }
+    if (shown.dot.w != 0 && (!on || shown.dot.x != dot.x || shown.dot.y != dot.y || shown.dot.w != dot.w)) {
+        SDL_FillRect(surface, &shown.dot, black);
+        shown.dot = SDL_Rect{0, 0, 0, 0};
+    }
+    if (on && dot.w != 0) {
+        fillDot(surface, dot.x, dot.y, s, red);
+        shown.dot = dot;
+    }
+}
+
 }  // namespace
 
 namespace detail {
@@ -114,6 +163,7 @@ bool drawWindow() {
     frameRect(dst.x, dst.y, dst.w, dst.h);
     if (surface != shown.lastSurface || surface->w != shown.lastW || surface->h != shown.lastH) {
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        shown.dot = SDL_Rect{0, 0, 0, 0};
         shown.lastSurface = surface;
         shown.lastW = surface->w;
         shown.lastH = surface->h;
@@ -129,11 +179,13 @@ bool drawWindow() {
         if (detail::layoutHeight() != detail::pictureHeight()) {
             detail::drawViewerBar(surface, dst.x, dst.y + dst.h, dst.w / FRAME_WIDTH);
         }
+        drawCaptureDot(surface, dst);
         if (SDL_MUSTLOCK(surface)) {
             SDL_UnlockSurface(surface);
         }
     } else {
         drawFrameOther(surface, dst);
+        drawCaptureDot(surface, dst);
     }
     return true;
 }

@@ -16,7 +16,7 @@
 // front end, for the executable's host to forward to.
 //
 // The keys the window keeps (none reaches the program): F12 a screenshot,
-// Alt+F12 the recording request, Alt+Enter fullscreen, Ctrl+F10 the mouse
+// Alt+F12 the recording request, Shift+F12 the clip request, Alt+Enter fullscreen, Ctrl+F10 the mouse
 // released or captured, Ctrl+F5 the restart request, Pause the pause.
 #pragma once
 
@@ -98,9 +98,19 @@ bool takeRestartRequest();
 // Alt+F12 was pressed since the last call: the run loop starts a GIF
 // recording (at nextRecordingPath()) or ends the one it has.
 bool takeRecordingToggle();
-// The first free softbody-NNNN.gif in the screenshot directory, numbered
-// as the screenshots are (each call moves past the name it gives).
-std::string nextRecordingPath();
+// Shift+F12 was pressed since the last call: the run loop saves the last
+// 30 seconds as a clip.
+bool takeClipRequest();
+// The first free softbody-NNNN.EXT in the screenshot directory, numbered
+// as the screenshots are (each call moves past the name it gives; a .png
+// shares the screenshots' count).
+std::string nextRecordingPath(const char* ext = "gif");
+// A capture is running: a small red dot beside the picture, outside it
+// (in the viewer's bar, or in the window's margin when it has one; a
+// window the picture fills has no room for it, and the title says
+// "recording" either way).
+void setCapturing(bool on);
+bool capturing();
 // Alt+Left presses since the last call: each asks the run to go back a
 // second.
 uint32_t takeRewindRequests();

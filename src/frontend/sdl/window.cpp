@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "frontend/common/output_names.h"
@@ -30,6 +31,7 @@ struct WindowState {
     WindowConfig config;
     common::OutputNumbers screenshots;
     common::OutputNumbers recordings;
+    std::map<std::string, common::OutputNumbers> captures;  // by extension, the others
     // Fullscreen placed by hand (an X server with no window manager), and
     // where the window goes back to.
     bool placedByHand = false;
@@ -135,6 +137,7 @@ bool open(const WindowConfig& config, std::string& error) {
     win.config = config;
     win.screenshots = {};
     win.recordings = {};
+    win.captures.clear();
     win.placedByHand = false;
     resetInput();
     // The window surface as the system gives it (MIT-SHM under X11), not a
@@ -271,6 +274,10 @@ void saveNumberedScreenshot() {
     std::fflush(stdout);
 }
 
-std::string nextRecordingPath() { return numberedPath(win.recordings, "gif"); }
+std::string nextRecordingPath(const char* ext) {
+    const std::string e = ext;
+    common::OutputNumbers& numbers = e == "gif" ? win.recordings : e == "png" ? win.screenshots : win.captures[e];
+    return numberedPath(numbers, ext);
+}
 
 }  // namespace sdlfront

@@ -7,6 +7,7 @@
 #include "driver/camera.h"
 #include "driver/demo.h"
 #include "frontend/common/finish.h"
+#include "frontend/common/frame_rgb.h"
 #include "frontend/common/gif_recorder.h"
 #include "frontend/common/output_names.h"
 #include "frontend/common/recorder.h"
@@ -47,6 +48,43 @@ void endGif(Session& s) {
     }
 }
 
+// The capture put in place (keep) or removed, and said when it was one the
+// run was not asked for from the start (the window's).
+void endCapture(Session& s, bool keep, const std::string& why = "") {
+    if (s.capture == nullptr) {
+        return;
+    }
+    const std::shared_ptr<common::Capture> c = std::move(s.capture);
+    const std::string path = c->path();
+    const bool asked = path == s.config.videoPath;
+    std::string error;
+    if (!keep) {
+        c->abandon();
+        reportFailure(s, path + ": removed, not written: " + why);
+    } else if (!c->finish(error)) {
+        reportFailure(s, error);
+    } else if (!asked) {
+        say(s, "saved " + path);
+    }
+    if (s.host.captureChanged != nullptr) {
+        s.host.captureChanged(false);
+    }
+}
+
+// Why the run's captures are not kept, or "" when they are.
+std::string captureSpoiled(const Session& s) {
+    if (s.diverged) {
+        return "the replay diverges at frame " + std::to_string(s.divergedAt);
+    }
+    if (s.outputGone) {
+        return "the run ended early, after " + std::to_string(s.frame) + " frames";
+    }
+    if (s.stopping) {
+        return "the run was stopped after " + std::to_string(s.frame) + " frames";
+    }
+    return {};
+}
+
 void finishRecording(Session& s) {
     std::string error;
     if (!common::recording()) {
@@ -81,6 +119,10 @@ void finishOnExit() {
     }
     Session& s = *active;
     active = nullptr;
+    endCapture(s, false, "the run ended in a fatal error after " + std::to_string(s.frame) + " frames");
+    if (s.config.gifIsCapture) {
+        common::gifAbandon();
+    }
     endGif(s);
     common::recordLine("end " + std::to_string(s.frame));
     finishRecording(s);
@@ -211,8 +253,21 @@ void writeFrameFiles(Session& s) {
             reportFailure(s, error);
         }
     }
-    if (s.frame >= s.config.gifFrom) {
+    if (s.frame >= s.config.gifFrom && s.frame < s.config.captureTo) {
         common::gifAddFrame(pc::clock.nanos);
+    }
+    if (s.capture != nullptr && s.frame >= s.captureFrom && s.frame < s.config.captureTo) {
+        static common::ShownFrame shown;
+        common::frameAsShown(shown);
+        if (!s.capture->add(shown)) {
+            std::string failure;
+            s.capture->finish(failure);  // the writer's fault, the file removed
+            s.capture.reset();
+            reportFailure(s, failure);
+            if (s.host.captureChanged != nullptr) {
+                s.host.captureChanged(false);
+            }
+        }
     }
 }
 
@@ -267,7 +322,18 @@ bool open(Session& s, Config config, const Host& host, std::string& error) {
     s = Session{};
     s.config = std::move(config);
     s.host = host;
-    return s.config.gifPath.empty() || common::gifStart(s.config.gifPath, error);
+    if (!s.config.videoPath.empty()) {
+        s.capture = common::Capture::start(s.config.videoPath, s.config.video, error);
+        if (s.capture == nullptr) {
+            return false;
+        }
+        s.captureFrom = s.config.gifFrom;
+    }
+    if (!s.config.gifPath.empty() && !common::gifStart(s.config.gifPath, error)) {
+        s.capture.reset();
+        return false;
+    }
+    return true;
 }
 
 void start(Session& s) {
@@ -344,6 +410,16 @@ int finish(Session& s) {
         say(s, headless::describeEventsAfter(s.config.inputName, late, s.frame));
     }
     std::string error;
+    const std::string spoiled = captureSpoiled(s);
+    if (s.capture != nullptr && s.capture->framesAdded() == 0 && spoiled.empty()) {
+        endCapture(s, false, "the run ended after " + std::to_string(s.frame) + " frames, before frame " +
+                                 std::to_string(s.captureFrom));
+    }
+    endCapture(s, spoiled.empty(), spoiled);
+    if (s.config.gifIsCapture && !spoiled.empty() && common::gifRecording()) {
+        common::gifAbandon();
+        reportFailure(s, s.config.gifPath + ": removed, not written: " + spoiled);
+    }
     if (!common::gifFinish(pc::clock.nanos, error)) {
         reportFailure(s, error);
     }
@@ -411,6 +487,24 @@ void toggleGif(Session& s, const std::string& path) {
     } else {
         say(s, error);
     }
+}
+
+void toggleCapture(Session& s, const std::string& path, const common::CaptureSettings& settings) {
+    if (s.capture != nullptr) {
+        endCapture(s, true);
+        return;
+    }
+    std::string error;
+    s.capture = common::Capture::start(path, settings, error);
+    if (s.capture == nullptr) {
+        say(s, error);
+        return;
+    }
+    s.captureFrom = 0;
+    if (s.host.captureChanged != nullptr) {
+        s.host.captureChanged(true);
+    }
+    say(s, "recording " + path);
 }
 
 void takeSnapshot(const Session& s, Snapshot& snapshot) {

@@ -26,10 +26,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "driver/snapshot.h"
+#include "frontend/common/capture.h"
 #include "frontend/common/output_names.h"
 #include "frontend/headless/script.h"
 #include "platform/devices.h"
@@ -67,6 +69,15 @@ struct Config {
     std::vector<FrameFile> dumps;
     std::string gifPath;     // empty: no GIF from the start
     uint32_t gifFrom = 0;    // the GIF's first frame; the frames before it are not written
+    // A capture of the run (frontend/common/capture.h) from frame gifFrom
+    // on: an animated PNG, an MP4 or a WebM (a GIF is gifPath's).
+    std::string videoPath;   // empty: none
+    common::CaptureSettings video;
+    // The GIF's and the capture's frames end before this one.
+    uint32_t captureTo = UINT32_MAX;
+    // The GIF is what --video asked for: like a capture, it is removed
+    // rather than kept when the run fails (a replay that diverges, a stop).
+    bool gifIsCapture = false;
     std::string recordPath;  // empty: no recording of the input
     // The recording is kept in memory even without recordPath (a window's
     // rewind re-runs the past from it).
@@ -110,6 +121,8 @@ struct Host {
     void (*endFrame)(Session&) = nullptr;
     // The GIF recording started (true) or ended (false).
     void (*gifChanged)(bool on) = nullptr;
+    // A capture (toggleCapture, or --video) started (true) or ended.
+    void (*captureChanged)(bool on) = nullptr;
     // The run is over, before the program's shutdown prints its statistics.
     void (*beforeShutdown)() = nullptr;
 };
@@ -137,6 +150,9 @@ struct Session {
     // Frames stepped to reach another frame (a seek): the virtual clock to
     // each frame's slot, nothing presented or written, no host events.
     bool quiet = false;
+    // The capture running (--video, or toggled) and the first frame it takes.
+    std::shared_ptr<common::Capture> capture;
+    uint32_t captureFrom = 0;
 };
 
 // How often a recording holds a check line: every this many frames, and at
@@ -182,8 +198,11 @@ bool step(Session& s);
 
 // The program's shutdown and its statistics, the files never reached
 // named, the recording written, late script events said, the GIF put in
-// place; a replay says whether every check was equal.  The exit status: 0,
-// or 1 when a file asked for was not written or a replay diverged.
+// place, the capture put in place; a replay says whether every check was
+// equal.  A capture of a run that failed (a replay that diverged, a stop
+// signal, a gone standard output) is removed instead, and said.  The exit
+// status: 0, or 1 when a file asked for was not written or a replay
+// diverged.
 int finish(Session& s);
 
 // start; step while a frame runs; finish.  The exit status.
@@ -197,6 +216,10 @@ void restart(Session& s);
 // Alt+F12: a GIF recording starts into path, or the one running ends and is
 // put in place.
 void toggleGif(Session& s, const std::string& path);
+
+// Alt+F12 in another format: a capture starts into path (said in one line),
+// or the one running ends and is put in place (said, naming the file).
+void toggleCapture(Session& s, const std::string& path, const common::CaptureSettings& settings);
 
 // The replay ends here and the user takes over: the script's events not
 // yet delivered are dropped, the checks are no longer verified; a recording
