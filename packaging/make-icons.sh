@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes the desktop icons under packaging/icons/ from a frame of the demo:
+# Makes the desktop icons under packaging/icons/ (and the web page's, 192 and
+# 512 pixels, which build-web.sh copies) from a frame of the demo:
 # frame 119 of a headless run (the flag and the cube side by side), cut to
 # a square around both and scaled in linear light to each icon size.  The
 # PNGs are committed, so a build needs neither ImageMagick nor this script;
@@ -16,7 +17,7 @@ trap 'rm -rf "$tmp"' EXIT
 # The frame is 320x200; the flagpole and the cube lie within x 22-184,
 # y 22-156, so a 176-pixel square from (15, 1) holds both.
 convert "$tmp/frame.png" -crop 176x176+15+1 +repage "$tmp/square.png"
-for size in 32 48 64 128; do
+for size in 32 48 64 128 192 512; do
   convert "$tmp/square.png" -colorspace RGB -resize "${size}x${size}" -colorspace sRGB \
     -strip -define png:exclude-chunks=date,time "packaging/icons/softbody-$size.png"
   echo "packaging/icons/softbody-$size.png"

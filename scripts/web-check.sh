@@ -6,11 +6,13 @@
 # program's text; the committed recordings (tests/app/recordings) replayed
 # with every check equal in both; the bound on the events kept and memory
 # that runs out; then pacing, the mouse, the keyboard and the ends of a run
-# in the page.
+# in the page; then the page on every device (page_devices.test.mjs): its
+# layout at four sizes, touch, a gamepad, Esc and Pause, the help, axe-core's
+# accessibility check, offline after one visit, ?embed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(bash scripts/jobs.sh)
-bash scripts/ensure-packages.sh scripts/packages.txt scripts/packages-web.txt
+bash scripts/ensure-packages.sh scripts/packages.txt scripts/packages-web.txt scripts/packages-web-checks.txt
 command -v npm >/dev/null || {
   echo "web-check: npm is missing (Debian: sudo apt-get install npm)"
   exit 1
@@ -38,3 +40,5 @@ echo "--- the module under node:wasi against the native run"
 (cd tests/web && node --no-warnings --test wasi_check.test.mjs)
 echo "--- the page in Chromium"
 (cd tests/web && node --test --test-concurrency=1 page.test.mjs)
+echo "--- the page on phones, tablets and desktops"
+(cd tests/web && node --test --test-concurrency=1 page_devices.test.mjs)

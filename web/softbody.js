@@ -2,12 +2,18 @@
 // clock of the headless run (frame k at k / 70 seconds), paced to 70 frames
 // a second of real time; the keyboard as set-1 bytes, the captured mouse as
 // mickeys, the frame drawn through the DAC, and the program's text on an
-// 80x25 text screen.  window.softbody is the automation interface (see
-// README.md: "The web page").
+// 80x25 text screen.  Touch and gamepads (touch.js) stand for the mouse and
+// the camera keys, the layout (layout.js) sizes the picture, help.js is the
+// help, and Pause stops the frames.  window.softbody is the automation
+// interface (see README.md: "The web page").
 
 import { createWasi, ExitStatus } from './wasi.js';
 import { HOST_ACTION, HOST_ALT, HOST_CTRL, pcKey } from './keymap.js';
 import { encodePalettedPng } from './png.js';
+import { createLayout } from './layout.js';
+import { attachTouch, createGamepads } from './touch.js';
+import { attachHelp } from './help.js';
+import { showNotice } from './notice.js';
 
 const WIDTH = 320;
 const HEIGHT = 200;
@@ -22,17 +28,26 @@ const SCRIPT_MAX_BYTES = 16 << 20;  // as frontend/headless/script.h
 
 const params = new URLSearchParams(location.search);
 const manual = params.has('manual');
+// Only the picture, with the overlay's controls: for a frame in another page.
+const embed = params.has('embed');
+const PARAMETERS = ['start-ticks', 'manual', 'embed'];
 
 const el = {
   screen: document.getElementById('screen'),
   canvas: document.getElementById('frame'),
   hint: document.getElementById('hint'),
+  pause: document.getElementById('pause'),
   text: document.getElementById('text'),
   status: document.getElementById('status'),
   restart: document.getElementById('restart'),
   screenshot: document.getElementById('screenshot'),
   aspect: document.getElementById('aspect'),
+  fill: document.getElementById('fill'),
   fullscreen: document.getElementById('fullscreen'),
+  textToggle: document.getElementById('text-toggle'),
+  main: document.getElementById('main'),
+  stage: document.getElementById('stage'),
+  touchpad: document.getElementById('touchpad'),
 };
 const ctx = el.canvas.getContext('2d');
 
@@ -44,7 +59,8 @@ let printed = '';
 let decoders = {};
 let textShown = 0;
 let screenshots = 0;
-let aspect = false;
+// Paused: no frames run and the virtual clock stands, as in the window.
+let paused = false;
 
 // --- the run ---------------------------------------------------------------------
 
@@ -55,6 +71,17 @@ function parseStartTicks() {
     throw new Error(`start-ticks=${value}: expected a whole number from 0 to 4294967295`);
   }
   return Number(value);
+}
+
+// A parameter the page does not know, or a value for one that takes none:
+// said in the page, which runs on without it.
+function checkParameters() {
+  const faults = [];
+  for (const [name, value] of params) {
+    if (!PARAMETERS.includes(name)) faults.push(`"${name}" is not a parameter of this page (it takes ${PARAMETERS.join(', ')})`);
+    else if ((name === 'manual' || name === 'embed') && value !== '') faults.push(`${name} takes no value (not "${value}")`);
+  }
+  if (faults.length > 0) showNotice(`The address: ${faults.join('; ')}.`);
 }
 
 // The BIOS count at this moment of the local day, 1193182 / 65536 ticks a
@@ -75,6 +102,7 @@ function startRun() {
   textShown = -1;
   decoders = { 1: new TextDecoder(), 2: new TextDecoder() };
   resetInput();
+  paused = false;
   ctx.clearRect(0, 0, WIDTH, HEIGHT);
   const wasi = createWasi({ files, output });
   const instance = new WebAssembly.Instance(wasmModule, wasi.imports);
@@ -242,6 +270,12 @@ let mouseY = 0;
 let buttons = 0;
 let buttonsSent = 0;
 let locked = false;
+// The page let the pointer go itself (Esc, the run's end, a pause); when
+// the browser let it go on its own, lockLostAt is when, so that an Esc
+// arriving just after that release is still the page's.
+let releaseAsked = false;
+let lockLostAt = -Infinity;
+const ESC_AFTER_RELEASE_MS = 250;
 
 function resetInput() {
   keyQueue = [];
@@ -251,9 +285,43 @@ function resetInput() {
   mouseY = 0;
   buttons = 0;
   buttonsSent = 0;
+  gamepads.forget();
 }
 
+// A key by its KeyboardEvent.code, pressed or let go, for the next frame:
+// the keyboard's, the touch buttons' and the gamepads' keys come here.
+function pressKey(code, repeat = false) {
+  const key = pcKey(code);
+  if (key === 0 || run === null || !run.running) return;
+  keyQueue.push({ key, down: true, repeat });
+  held.add(code);
+}
+
+function releaseKey(code) {
+  if (held.delete(code)) keyQueue.push({ key: pcKey(code), down: false });
+}
+
+function releasePointer() {
+  if (document.pointerLockElement !== el.canvas) return;
+  releaseAsked = true;
+  document.exitPointerLock();
+}
+
+// Whether the program takes input now.
+const live = () => run !== null && run.running && !paused;
+
+const gamepads = createGamepads({
+  live,
+  press: (code) => pressKey(code),
+  release: releaseKey,
+  move: (dx, dy) => {
+    mouseX += dx;
+    mouseY += dy;
+  },
+});
+
 function deliverInput() {
+  gamepads.poll();
   for (const k of keyQueue) run.ex.sb_kit_key(k.key, k.down ? 1 : 0, k.repeat ? 1 : 0);
   keyQueue = [];
   const dx = Math.max(-32768, Math.min(32767, Math.trunc(mouseX)));
@@ -272,10 +340,22 @@ function deliverInput() {
 // The keys held are let go and the buttons released (the page lost the
 // keyboard, or the run ended).
 function releaseInput() {
+  touch.releaseAll();
   for (const code of held) keyQueue.push({ key: pcKey(code), down: false });
   held.clear();
   buttons = 0;
-  if (document.pointerLockElement === el.canvas) document.exitPointerLock();
+  releasePointer();
+}
+
+// Enter and Space on a control of the page work the control, and the keys
+// that scroll the text screen scroll it while it has the focus: those are
+// the page's, not the program's.
+const SCROLL_KEYS = ['ArrowUp', 'ArrowDown', 'PageUp', 'PageDown', 'Home', 'End'];
+function pageKey(e) {
+  if (!(e.target instanceof Element) || locked) return false;
+  if (e.target === el.text) return SCROLL_KEYS.includes(e.code);
+  const control = e.target.closest('button, a[href], input, select, textarea');
+  return control !== null && (e.code === 'Enter' || e.code === 'NumpadEnter' || e.code === 'Space');
 }
 
 // Keys the browser keeps for itself keep working: reload, fullscreen,
@@ -293,23 +373,41 @@ function hostAction(key, e) {
 
 window.addEventListener('keydown', (e) => {
   const key = pcKey(e.code);
-  // Of the host keys the page takes fullscreen alone: the browser keeps F5,
-  // F12 and the Ctrl combinations, and the others reach the program.
-  if (key !== 0 && hostAction(key, e) === HOST_ACTION.fullscreen) {
+  // Of the host keys the page takes fullscreen and Pause: the browser keeps
+  // F5, F12 and the Ctrl combinations, and the others reach the program.
+  const action = key === 0 ? HOST_ACTION.none : hostAction(key, e);
+  if (action === HOST_ACTION.fullscreen || action === HOST_ACTION.pause) {
     e.preventDefault();
-    if (!e.repeat) toggleFullscreen();
+    if (!e.repeat) {
+      if (action === HOST_ACTION.fullscreen) toggleFullscreen();
+      else togglePause();
+    }
     swallowed.add(e.code);
     return;
   }
-  if (e.code === 'Escape' && document.pointerLockElement === el.canvas) {
-    document.exitPointerLock();
+  // Esc with the mouse captured lets it go and goes no further, as the
+  // browser's own Esc does; with the mouse free it is the program's.
+  if (e.code === 'Escape' && (locked || performance.now() - lockLostAt < ESC_AFTER_RELEASE_MS)) {
+    e.preventDefault();
+    releasePointer();
+    lockLostAt = -Infinity;
+    swallowed.add(e.code);
+    return;
   }
-  if (key === 0) return;
-  if (!browserKey(e)) e.preventDefault();
+  if (key === 0 || pageKey(e)) return;
+  // Tab moves the focus over the page's controls while the mouse is free.
+  if (!browserKey(e) && !(e.code === 'Tab' && !locked)) e.preventDefault();
   if (run === null || !run.running) return;
-  if (e.repeat && e.code === 'Pause') return;  // Pause has no typematic repeat
-  keyQueue.push({ key, down: true, repeat: e.repeat });
-  held.add(e.code);
+  if (paused) {
+    // As in the window: Esc goes on with the run and reaches the program;
+    // any other key pressed while paused is dropped, its release with it.
+    if (e.code !== 'Escape' || e.repeat) {
+      if (!e.repeat) swallowed.add(e.code);
+      return;
+    }
+    setPaused(false);
+  }
+  pressKey(e.code, e.repeat);
 });
 
 window.addEventListener('keyup', (e) => {
@@ -318,9 +416,8 @@ window.addEventListener('keyup', (e) => {
     return;
   }
   if (!held.has(e.code)) return;
-  held.delete(e.code);
   if (!browserKey(e)) e.preventDefault();
-  keyQueue.push({ key: pcKey(e.code), down: false });
+  releaseKey(e.code);
 });
 
 window.addEventListener('blur', () => {
@@ -330,8 +427,10 @@ window.addEventListener('blur', () => {
   buttons = 0;
 });
 
-el.canvas.addEventListener('click', () => {
-  if (run !== null && run.running && document.pointerLockElement !== el.canvas) {
+el.canvas.addEventListener('click', (e) => {
+  // A tap on a touch screen pushes by dragging (touch.js), and takes no lock.
+  if (e.pointerType !== undefined && e.pointerType !== '' && e.pointerType !== 'mouse') return;
+  if (live() && document.pointerLockElement !== el.canvas) {
     const asked = el.canvas.requestPointerLock();
     if (asked && typeof asked.catch === 'function') asked.catch(() => {});
   }
@@ -340,8 +439,13 @@ el.canvas.addEventListener('click', () => {
 el.canvas.addEventListener('contextmenu', (e) => e.preventDefault());
 
 document.addEventListener('pointerlockchange', () => {
+  const was = locked;
   locked = document.pointerLockElement === el.canvas;
   if (!locked) buttons = 0;
+  if (was && !locked) {
+    lockLostAt = releaseAsked ? -Infinity : performance.now();
+    releaseAsked = false;
+  }
   showState();
 });
 
@@ -372,7 +476,7 @@ let owed = 0;
 
 function animate(now) {
   requestAnimationFrame(animate);
-  if (manual || run === null || !run.running || document.hidden) {
+  if (manual || paused || run === null || !run.running || document.hidden) {
     last = null;
     return;
   }
@@ -404,17 +508,26 @@ function draw() {
   ctx.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0);
 }
 
-// The largest whole number of device pixels a frame pixel that fits.
-function fit() {
-  const dpr = window.devicePixelRatio || 1;
-  const height = aspect ? 240 : 200;
-  const hint = document.fullscreenElement === el.screen ? 0 : el.hint.offsetHeight + 16;
-  const availWidth = el.screen.clientWidth * dpr;
-  const availHeight = Math.max(0, el.screen.clientHeight - hint) * dpr;
-  const scale = Math.max(1, Math.floor(Math.min(availWidth / WIDTH, availHeight / height)));
-  el.canvas.style.width = `${(WIDTH * scale) / dpr}px`;
-  el.canvas.style.height = `${(height * scale) / dpr}px`;
+const layout = createLayout({
+  main: el.main, screen: el.screen, stage: el.stage, canvas: el.canvas, text: el.text,
+  textToggle: el.textToggle, fillToggle: el.fill,
+}, { embed });
+const fit = () => layout.apply();
+
+// Pause: no frames and the clock stopped; the mouse let go, the touch
+// buttons released.  Only a running program pauses.
+function setPaused(on) {
+  const now = on && run !== null && run.running;
+  if (now === paused) return;
+  paused = now;
+  if (paused) {
+    touch.releaseAll();
+    releasePointer();
+  }
+  showState();
 }
+
+const togglePause = () => setPaused(!paused);
 
 function toggleFullscreen() {
   const done = document.fullscreenElement ? document.exitFullscreen() : el.screen.requestFullscreen();
@@ -431,6 +544,7 @@ function showText() {
 function showState() {
   let state;
   if (run === null) state = 'loading';
+  else if (run.running && paused) state = `paused · frame ${run.frames} (Pause goes on)`;
   else if (run.running) state = `${manual ? 'manual' : 'running'} · frame ${run.frames}${locked ? ' · mouse captured (Esc releases it)' : ''}`;
   else state = `ended after ${run.frames} frames, status ${run.exitStatus}`;
   const v = replayVerdict();
@@ -443,13 +557,55 @@ function showState() {
   const ended = run !== null && !run.running;
   el.restart.classList.toggle('ended', ended);
   el.canvas.classList.toggle('ended', ended);
+  el.canvas.classList.toggle('paused', paused);
   el.screenshot.disabled = run === null || !run.alive;
+  for (const button of document.querySelectorAll('[data-action="pause"]')) {
+    button.setAttribute('aria-pressed', String(paused));
+    button.disabled = run === null || !run.running;
+  }
+  el.pause.textContent = paused ? 'Go on' : 'Pause';
 }
 
-el.restart.addEventListener('click', () => {
-  el.restart.blur();
-  if (wasmModule !== null) startRun();
+// The hint under the picture: for the mouse and keys, or for touch.
+function showHint() {
+  el.hint.textContent = document.body.classList.contains('touch')
+    ? 'Drag on the picture to push the cube. The buttons move the camera (Up, Down, Raise, Lower); End ends the run, as Esc does. Pause pauses; ? for help.'
+    : 'Click the picture to capture the mouse and push the cube; Esc then lets the mouse go, and the program does not see it. With the mouse free, Esc ends the run. Up and Down move the camera, keypad + and − raise and lower it; Pause pauses; F1 or ? for help.';
+}
+
+function touchSeen() {
+  if (document.body.classList.contains('touch')) return;
+  document.body.classList.add('touch');
+  showHint();
+  fit();
+}
+
+const touch = attachTouch({ canvas: el.canvas, touchpad: el.touchpad, onTouch: touchSeen }, {
+  live,
+  press: (code) => pressKey(code),
+  release: releaseKey,
+  move: (dx, dy) => {
+    mouseX += dx;
+    mouseY += dy;
+  },
 });
+
+attachHelp({
+  dialog: document.getElementById('help'),
+  openers: document.querySelectorAll('[data-action="help"]'),
+  close: document.getElementById('help-close'),
+});
+
+// The buttons of the bar and of the overlay over the picture.
+for (const button of document.querySelectorAll('button[data-action]')) {
+  const action = button.dataset.action;
+  button.addEventListener('click', () => {
+    button.blur();
+    if (action === 'pause') togglePause();
+    else if (action === 'restart' && wasmModule !== null) startRun();
+    else if (action === 'fullscreen') toggleFullscreen();
+  });
+}
 
 el.screenshot.addEventListener('click', async () => {
   el.screenshot.blur();
@@ -463,19 +619,44 @@ el.screenshot.addEventListener('click', async () => {
 
 el.aspect.addEventListener('click', () => {
   el.aspect.blur();
-  aspect = !aspect;
-  el.aspect.setAttribute('aria-pressed', String(aspect));
+  layout.state.aspect = !layout.state.aspect;
+  el.aspect.setAttribute('aria-pressed', String(layout.state.aspect));
   fit();
 });
 
-el.fullscreen.addEventListener('click', () => {
-  el.fullscreen.blur();
-  toggleFullscreen();
+el.fill.addEventListener('click', () => {
+  el.fill.blur();
+  layout.state.fill = !layout.state.fill;
+  fit();
 });
 
-new ResizeObserver(fit).observe(el.screen);
-window.addEventListener('resize', fit);
+el.textToggle.addEventListener('click', () => {
+  el.textToggle.blur();
+  layout.state.textOpen = el.text.hidden;
+  fit();
+  if (!el.text.hidden) el.text.scrollTop = el.text.scrollHeight;
+});
+
+new ResizeObserver(() => layout.schedule()).observe(el.main);
+window.addEventListener('resize', () => layout.schedule());
 document.addEventListener('fullscreenchange', fit);
+
+if (embed) {
+  document.body.classList.add('embed');
+  const nameOf = (part) => {
+    try {
+      return decodeURIComponent(part.split('=')[0].replaceAll('+', ' '));
+    } catch {
+      return part;  // a broken escape: not embed, kept as it is
+    }
+  };
+  const whole = location.search.slice(1).split('&').filter((part) => part !== '' && nameOf(part) !== 'embed');
+  document.getElementById('full-page').href = `index.html${whole.length > 0 ? `?${whole.join('&')}` : ''}`;
+}
+if (window.matchMedia('(any-pointer: coarse)').matches || navigator.maxTouchPoints > 0) document.body.classList.add('touch');
+showHint();
+checkParameters();
+fit();
 
 // --- loading ---------------------------------------------------------------------------
 
@@ -511,6 +692,7 @@ async function load() {
 const ready = load().catch((e) => {
   el.status.textContent = 'failed to load';
   el.text.textContent = String(e);
+  showNotice(`The page could not start: ${e.message ?? e}`);
   console.error(e);
   throw e;
 });
@@ -546,6 +728,11 @@ window.softbody = {
   },
   get frames() {
     return run === null ? 0 : run.frames;
+  },
+  // Whether the run is paused (the Pause key or button): no frames run by
+  // themselves, though step(n) still runs them.
+  get paused() {
+    return paused;
   },
   // null while running; the status once the program has ended.
   get exitStatus() {

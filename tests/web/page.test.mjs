@@ -254,15 +254,19 @@ test('a press and release between two frames still reaches the program', async (
   }
 });
 
-test('Esc ends the run, releases the pointer and shows the statistics', async () => {
+test('Esc with the mouse captured only releases it; the next Esc ends the run and shows the statistics', async () => {
   const { page, problems, close } = await open(`manual&start-ticks=${ENDED.startTicks}`);
   try {
     await page.click('#frame');
     await page.waitForFunction(() => document.pointerLockElement !== null);
     await input(page, ENDED.script.split('\n').filter((l) => !l.includes('esc')).join('\n'));
-    assert.equal(await step(page, ENDED.lastFrame), ENDED.lastFrame);
+    assert.equal(await step(page, ENDED.lastFrame - 1), ENDED.lastFrame - 1);
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => document.pointerLockElement === null);
+    // The program did not see that Esc: the next frame runs.
+    assert.equal(await step(page, 1), 1);
+    assert.equal(await page.evaluate(() => window.softbody.running), true);
+    await page.keyboard.press('Escape');
     assert.equal(await step(page, 10), 0);
     assert.equal(await page.evaluate(() => window.softbody.running), false);
     const native = nativeRun({ exe: config.exe, data: config.data, startTicks: ENDED.startTicks, script: ENDED.script, frames: ENDED.frames });
