@@ -8,7 +8,8 @@
 # that runs out; then pacing, the mouse, the keyboard and the ends of a run
 # in the page; then the page on every device (page_devices.test.mjs): its
 # layout at four sizes, touch, a gamepad, Esc and Pause, the help, axe-core's
-# accessibility check, offline after one visit, ?embed.
+# accessibility check, offline after one visit, ?embed; last the native
+# program's captures read by Chromium's own decoders (capture.test.mjs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(bash scripts/jobs.sh)
@@ -19,7 +20,7 @@ command -v npm >/dev/null || {
 }
 
 cmake --preset default >/dev/null
-cmake --build --preset default -j"$jobs" --target softbody
+cmake --build --preset default -j"$jobs" --target softbody picture_example sprites_example
 bash scripts/build-web.sh build-web
 
 module=build-web/site/softbody-web.wasm
@@ -35,10 +36,15 @@ export SOFTBODY_EXE=$PWD/build/softbody
 export SOFTBODY_SITE=$PWD/build-web/site
 export SOFTBODY_DATA=$PWD/data
 export SOFTBODY_CHROMIUM=/usr/bin/chromium
+export SOFTKIT_EXAMPLES=$PWD/build/examples
 
 echo "--- the module under node:wasi against the native run"
 (cd tests/web && node --no-warnings --test wasi_check.test.mjs)
 echo "--- the page in Chromium"
 (cd tests/web && node --test --test-concurrency=1 page.test.mjs)
+echo "--- the toolkit's examples as pages in Chromium against their native runs"
+(cd tests/web && node --test --test-concurrency=1 examples.test.mjs)
 echo "--- the page on phones, tablets and desktops"
 (cd tests/web && node --test --test-concurrency=1 page_devices.test.mjs)
+echo "--- the native captures in Chromium (animated PNG through ImageDecoder, WebM in a video element)"
+(cd tests/web && node --test --test-concurrency=1 capture.test.mjs)
