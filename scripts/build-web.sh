@@ -25,6 +25,12 @@ for size in 32 192 512; do
 done
 # shellcheck disable=SC2046 # one name a line, none with a space
 cp $(bash scripts/demo-files.sh data) "$site/data/"
+# The toolkit's examples as pages of their own (softkit_add_web_page puts
+# each in OUT/pages/), their index, and the toolkit's documents.
+mkdir -p "$site/examples"
+cp -r "$out"/pages/* "$site/examples/"
+cp web/kit/examples.html "$site/examples/index.html"
+/usr/bin/python3 scripts/render-docs.py "$site/docs"
 files=$(cd "$site" && find . -type f ! -name sw.js | sed 's|^\./||' | LC_ALL=C sort)
 # shellcheck disable=SC2086 # one name a line, none with a space
 version=$(cd "$site" && cat $files | sha256sum | cut -c1-16)
