@@ -14,17 +14,19 @@ namespace {
 // half of b).  Q is estimated in double from both significands' top 53
 // bits and the reciprocal of b's (relative error below 3 * 2^-52, so
 // within 2^14 of the exact quotient); R0 = N - Q0 b from the 128-bit
-// product is then below 2^78 in magnitude, and R0 / b in double (R0 times
-// the same reciprocal), rounded to the nearest integer, gives Q0 plus
+// product is then below 2^78 in magnitude, and R0 / b rounded to the
+// nearest integer (in integers, with the same reciprocal), gives Q0 plus
 // that, which is Q or Q + 1; a negative remainder says which.
 SoftExtended quotient(uint16_t sign, int ea, uint64_t a, int eb, uint64_t b) {
-    const bool atLeast = a >= b;
+    // (Which of the two N is follows no pattern: no branch on it.)
+    const unsigned atLeast = a >= b ? 1u : 0u;
     // One division, for the reciprocal both estimates use.
     const double reciprocal = 1.0 / top53(b);
-    const uint64_t q0 = estimateToInteger(top53(a) * (atLeast ? 0x1p63 : 0x1p64) * reciprocal);
-    const unsigned __int128 n = static_cast<unsigned __int128>(a) << (atLeast ? 63 : 64);
+    const uint64_t q0 = estimateToInteger(top53(a) * powerOfTwo(64 - static_cast<int>(atLeast)) * reciprocal);
+    const unsigned __int128 n = static_cast<unsigned __int128>(a) << (64 - atLeast);
     const __int128 r0 = static_cast<__int128>(n - static_cast<unsigned __int128>(q0) * b);
-    const int64_t step = nearestInteger(topOf(r0) * (0x1p-11 * reciprocal));
+    // reciprocal is 2^11 / b to within 2^-52.
+    const int64_t step = nearestQuotient(r0, static_cast<int64_t>(reciprocal * 0x1p84));
     const __int128 r = r0 - static_cast<__int128>(step) * static_cast<__int128>(b);
     // One too many where the remainder came out negative: all ones then
     // (no branch: which it is follows no pattern).
@@ -36,7 +38,7 @@ SoftExtended quotient(uint16_t sign, int ea, uint64_t a, int eb, uint64_t b) {
     const uint64_t half = b - rest;
     const uint64_t lo = (rest >= half ? INTEGER_BIT : 0) | static_cast<uint64_t>(rest != half && rest != 0);
     // a / b = Q * 2^(ea - eb - 64 + atLeast).
-    return roundPack(sign, ea - eb + BIAS - 1 + (atLeast ? 1 : 0), q, lo);
+    return roundPack(sign, ea - eb + BIAS - 1 + static_cast<int>(atLeast), q, lo);
 }
 
 }  // namespace
