@@ -30,7 +30,15 @@
 #                 each end of its timeline, under the picture, which keeps
 #                 its 640x400), and T takes over: the run goes on live, and
 #                 the recording made of it (--record) replays headless with
-#                 every check equal.
+#                 every check equal;
+#   captures      Alt+F12 pressed through the X server twice makes an
+#                 animated PNG of the frames between, numbered after the
+#                 F12 screenshot before it, a line on standard error at its
+#                 start and its end; Shift+F12 after 10 s saves a clip of
+#                 those 10 s as a WebM at scale 4 (--capture-format webm),
+#                 rendered while the run goes on, and the run's printed frame
+#                 rate is still within 5 % of 70 though the clip took most of
+#                 the rest of the run to render.
 #
 #   scripts/xvfb-check.sh [--measure] [NAME...]
 #       every scenario, or the ones named, in the order of SCENARIOS (about
@@ -64,7 +72,7 @@ export LC_ALL=C
 cd "$(dirname "$0")/.."
 jobs=$(bash scripts/jobs.sh)
 
-SCENARIOS=(picture mouse_motion esc_key pointer fullscreen signals pacing viewer)
+SCENARIOS=(picture mouse_motion esc_key pointer fullscreen signals pacing viewer captures)
 
 measure=0
 chosen=()
@@ -539,6 +547,53 @@ scenario_viewer() {
   grep -q "checks, all equal" "$dir/again.txt" || fail "the recording taken over: $(tail -1 "$dir/again.txt")"
   grep -q " key grey_up down" "$dir/taken.rec" || fail "the recording taken over lacks the user's Up"
   echo "viewer: $(tail -1 "$dir/again.txt")"
+}
+
+# The number of frames an animated PNG's acTL says it has (0 when it is
+# not one).
+apng_frames() {
+  python3 -c '
+import struct, sys
+d = open(sys.argv[1], "rb").read()
+i = d.find(b"acTL")
+print(struct.unpack(">I", d[i + 4:i + 8])[0] if d[:8] == b"\x89PNG\r\n\x1a\n" and i > 0 else 0)' "$1"
+}
+said() { grep -qF "$1" "$2"; }
+past() { [ "$(now_us)" -ge "$1" ]; }
+scenario_captures() {
+  local started
+  started=$(now_us)
+  # --scale 4: the captures' scale (the window opens at what the screen
+  # holds).
+  shown captures --scale 4 --frames 1400 --capture-format webm
+  xdotool key --window "$window" F12
+  wait_until 5 "F12 to save softbody-0001.png" test -s "$dir/softbody-0001.png"
+  wait_until 15 "10 s of the run" past $((started + 10000000))
+  # Alt+F12 records in the --capture-format; this run's is WebM, so the
+  # animated PNG comes from a second run below.
+  xdotool key --window "$window" shift+F12
+  local asked
+  asked=$(now_us)
+  wait_until 10 "Shift+F12 to start a clip" said "into $dir/softbody-0001.webm" "$dir/captures.txt"
+  wait_until 60 "the clip to be saved" said "saved $dir/softbody-0001.webm" "$dir/captures.txt"
+  echo "the clip: $(grep -o 'saving the last [^)]*)' "$dir/captures.txt"), saved after $((($(now_us) - asked) / 1000)) ms"
+  [ "$(stat -c %s "$dir/softbody-0001.webm")" -gt 10000 ] || fail "the clip softbody-0001.webm is too small to be a video"
+  finish 60 "softbody to end after 1400 frames" "$dir/captures.txt"
+  rate_checks "$dir/captures.txt" || fail "frame rate $(rate_of "$dir/captures.txt") is more than 5 % below 70 with a clip rendered"
+  shown apng --scale 2 --frames 700
+  xdotool key --window "$window" F12
+  wait_until 5 "F12 to save softbody-0002.png" test -s "$dir/softbody-0002.png"
+  xdotool key --window "$window" alt+F12
+  wait_until 10 "Alt+F12 to start a capture" said "recording $dir/softbody-0003.png" "$dir/apng.txt"
+  frames_shown 20 recorded
+  xdotool key --window "$window" alt+F12
+  wait_until 10 "Alt+F12 to end the capture" said "saved $dir/softbody-0003.png" "$dir/apng.txt"
+  local n
+  n=$(apng_frames "$dir/softbody-0003.png")
+  echo "Alt+F12 twice: softbody-0003.png, $n frames"
+  [ "$n" -ge 20 ] || fail "softbody-0003.png holds $n frames, not the 20 and more shown while it recorded"
+  xdotool key --window "$window" Escape
+  finish 10 "Esc to end the run" "$dir/apng.txt"
 }
 
 run_scenario() {
