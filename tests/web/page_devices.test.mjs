@@ -323,8 +323,10 @@ test('a gamepad: the left stick pushes as mickeys each frame, the D-pad moves th
     }, [axes, pressed]);
     await pad([0.5, -0.25, 0, 0], []);
     await step(page, 10);
+    await pad([NaN, -Infinity, 0, 0], []);
+    await step(page, 2);
     await pad([null, 'x', 0, 0], []);
-    await step(page, 3);
+    await step(page, 1);
     await pad([0.1, -0.14, 0, 0], []);
     await step(page, 2);
     await pad([0, 0, 0, 0], [12]);
