@@ -16,6 +16,9 @@
 # In any other build it does nothing: TARGET stays the program it is.
 set(SOFTKIT_WEB_SHELL ${CMAKE_CURRENT_LIST_DIR}/../web)
 cmake_path(NORMAL_PATH SOFTKIT_WEB_SHELL)
+# The page's key map, which the web build writes from the PC key table
+# (src/frontend/web): in softbody's build folder, whatever project calls.
+set(SOFTKIT_WEB_KEYMAP ${PROJECT_BINARY_DIR}/keymap.js)
 
 # A list as a JSON array of strings.
 function(softkit_json_strings out)
@@ -75,7 +78,7 @@ function(softkit_add_web_page target)
     ${SOFTKIT_WEB_SHELL}/png.js)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${shell} ${data} ${dir}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_BINARY_DIR}/keymap.js ${dir}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${SOFTKIT_WEB_KEYMAP} ${dir}
     VERBATIM)
   if(TARGET softbody_web_keymap)
     add_dependencies(${target} softbody_web_keymap)
