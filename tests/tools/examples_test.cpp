@@ -251,6 +251,63 @@ TEST(ExamplesTest, SpritesRunsHeadlessToItsEnd) {
     }
 }
 
+// --- the main-loop helper (softkit::run) they are built on -------------------
+
+struct HelperRefusal {
+    const char* name;
+    std::vector<std::string> args;
+    const char* script;  // written as in.txt when not null
+    const char* saying;
+    bool usage;          // the usage follows the line
+};
+
+TEST(ExamplesTest, TheHelperRefusesBadArgumentsWithStatusTwo) {
+    const std::vector<HelperRefusal> cases = {
+        {"frames zero", {"--headless", "--frames", "0"}, nullptr, "--frames takes a count from 1 to 1000000", true},
+        {"frames too many", {"--headless", "--frames", "1000001"}, nullptr, "--frames takes a count", true},
+        {"frames not a number", {"--headless", "--frames", "ten"}, nullptr, "--frames takes a count", true},
+        {"frames without a value", {"--headless", "--frames"}, nullptr, "--frames needs a value", true},
+        {"an argument nobody takes", {"--headless", "stray"}, nullptr, "unexpected argument stray", true},
+        {"screenshot in a window", {"--screenshot", "x.png"}, nullptr, "--screenshot needs --headless", true},
+        {"input in a window", {"--input", "in.txt"}, "", "--input needs --headless", true},
+        {"input missing", {"--headless", "--input", "none.txt"}, nullptr, "none.txt", false},
+        {"input with a bad line", {"--headless", "--input", "in.txt"}, "3 key nosuchkey down\n", "in.txt:1:", false},
+        {"screenshot over the input", {"--headless", "--input", "in.txt", "--screenshot", "in.txt"}, "", "that file is the --input script",
+         false},
+    };
+    for (const HelperRefusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = freshDir("helper_refusal");
+        if (c.script != nullptr) {
+            write(dir + "/in.txt", c.script);
+        }
+        const ExampleRun r = run(SPRITES_EXAMPLE_PATH, dir, c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("sprites_example: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.saying), std::string::npos) << r.err;
+        EXPECT_EQ(lines(r.err), c.usage ? 2 : 1) << r.err;
+        EXPECT_EQ(r.err.find("usage: sprites_example") != std::string::npos, c.usage) << r.err;
+    }
+}
+
+// Esc from --input ends the run before the frame that would see it: the
+// last frame drawn is the one a run of that many frames ends on.
+TEST(ExamplesTest, TheHelpersRunEndsAtEscFromItsInput) {
+    const std::string dir = freshDir("helper_esc");
+    write(dir + "/esc.txt", "5 key esc down\n");
+    const ExampleRun byEsc = run(SPRITES_EXAMPLE_PATH, dir,
+                                 {"--headless", "--frames", "100", "--input", "esc.txt", "--screenshot", "esc.png"});
+    const ExampleRun byCount = run(SPRITES_EXAMPLE_PATH, dir, {"--headless", "--frames", "5", "--screenshot", "five.png"});
+    const ExampleRun byMore = run(SPRITES_EXAMPLE_PATH, dir, {"--headless", "--frames", "6", "--screenshot", "six.png"});
+    ASSERT_EQ(byEsc.status, 0) << byEsc.err;
+    ASSERT_EQ(byCount.status, 0) << byCount.err;
+    ASSERT_EQ(byMore.status, 0) << byMore.err;
+    EXPECT_EQ(byEsc.out, byCount.out);
+    EXPECT_EQ(slurp(dir + "/esc.png"), slurp(dir + "/five.png"));
+    EXPECT_NE(slurp(dir + "/esc.png"), slurp(dir + "/six.png"));
+}
+
 #else
 
 TEST(ExamplesTest, TheExamplesAreBuilt) {
