@@ -322,6 +322,7 @@ int runHeadless(const AppOptions& o, session::Config config) {
     if (!o.videoPath.empty() && ::isatty(STDERR_FILENO) == 1) {
         progress = Progress{};
         progress.start = std::chrono::steady_clock::now();
+        progress.shown = progress.start;
         progress.total = config.escAfterGiven ? config.escAfter : 0;
         host.endFrame = showProgress;
         host.beforeShutdown = clearProgress;

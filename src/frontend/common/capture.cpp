@@ -86,9 +86,10 @@ std::string captureSettingsFault(const std::string& path, const CaptureSettings&
         return {};
     }
     if (!captureFormatBuilt(s.format)) {
-        return path + ": this build writes no " + captureExtension(s.format) +
-               (s.format == CaptureFormat::Apng ? std::string(" captures")
-                                                : std::string(" (FFmpeg's libraries were missing when it was configured)"));
+        return !captureFormatBuilt(CaptureFormat::Apng)
+                   ? path + ": this build writes no captures (it has no picture writers)"
+                   : path + ": this build writes no " + captureExtension(s.format) +
+                         " (FFmpeg's libraries were missing when it was configured)";
     }
     if (s.lossless && s.format != CaptureFormat::Mp4) {
         return path + ": --video-lossless is for MP4 (H.264 4:4:4)";
