@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 
 #include "frontend/common/apng_writer.h"
 
@@ -35,7 +34,10 @@ bool captureFormatNamed(const std::string& name, CaptureFormat& format) {
 }
 
 bool captureFormatOf(const std::string& path, CaptureFormat& format, std::string& error) {
-    const std::string ext = std::filesystem::path(path).extension().string();
+    // The extension: from the name's last dot, not its first character.
+    const size_t name = path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1;
+    const size_t dot = path.find_last_of('.');
+    const std::string ext = dot != std::string::npos && dot > name ? path.substr(dot) : std::string();
     if (ext.size() > 1 && captureFormatNamed(ext.substr(1), format)) {
         return true;
     }
