@@ -166,7 +166,7 @@ bool openStream(FileWrite& w, const std::string& path) {
         w.fault = WriteFault::Create;
         w.error = errno;
         std::error_code ec;
-        if (w.error == ENXIO && fs::is_fifo(path, ec)) {
+        if (w.error == ENXIO && fs::status(path, ec).type() == fs::file_type::fifo) {
             w.reason = "a FIFO that no one reads";
             w.error = 0;
         }

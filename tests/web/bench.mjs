@@ -28,7 +28,9 @@ async function inChromium() {
     return await page.evaluate(([warm, n]) => {
       window.softbody.step(warm);
       const t0 = performance.now();
-      const ran = window.softbody.step(n);
+      // In calls of at most the page's own limit on one step.
+      let ran = 0;
+      for (let left = n; left > 0; left -= 10000) ran += window.softbody.step(Math.min(left, 10000));
       const ms = performance.now() - t0;
       // One frame as the live page runs it: the frame, then the picture
       // through the DAC onto the canvas.

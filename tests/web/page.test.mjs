@@ -102,6 +102,35 @@ for (const s of SCRIPTED) {
   });
 }
 
+// A step that ran Infinity or 1e12 frames would hold the tab: the time limit
+// fails the case instead.
+test('step(n) takes a whole number of frames up to its stated most, and throws anything else back', { timeout: 60000 }, async () => {
+  const { page, problems, close } = await open('manual&start-ticks=0');
+  try {
+    const refused = [2.7, -1, NaN, Infinity, -Infinity, 1e12, 10001, '5', null];
+    const said = await page.evaluate((values) => values.map((n) => {
+      try {
+        window.softbody.step(n);
+        return 'ran';
+      } catch (e) {
+        return `${e.name}: ${e.message}`;
+      }
+    }), refused);
+    said.forEach((line, i) => {
+      assert.match(line, /^RangeError: softbody\.step\(.*\): expected a whole number of frames from 0 to 10000$/,
+        String(refused[i]));
+    });
+    assert.equal(await page.evaluate(() => window.softbody.frames), 0);
+    assert.equal(await step(page, 0), 0);
+    assert.equal(await step(page, 3), 3);
+    assert.equal(await page.evaluate(() => window.softbody.step()), 1);
+    assert.equal(await page.evaluate(() => window.softbody.frames), 4);
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
+
 test('manual: nothing runs by itself', async () => {
   const { page, close } = await open('manual&start-ticks=0');
   try {

@@ -7,7 +7,9 @@
 // line.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import os from 'node:os';
 import { test } from 'node:test';
+import { WASI } from 'node:wasi';
 
 import path from 'node:path';
 
@@ -301,5 +303,33 @@ test('memory that runs out ends the module with "out of memory" and status 1, ne
     assert.match(run.text(), /Calling Initialize\.\.\.softbody: out of memory\n$/);
   } finally {
     run.close();
+  }
+});
+
+// The module's build rounds decimal text to float as every other build:
+// the float table (tests/sim/float_table.txt: midpoints between floats,
+// exactly and a hair either side, the subnormal edges, the top of the
+// range) read by the number reader compiled for wasm32-wasi, in
+// float_table_check.wasm beside the module's build (its main:
+// tests/sim/float_table_main.cpp), against the exact answers.
+test('the module build reads every text of the float table as the float it rounds to', () => {
+  const checker = process.env.SOFTBODY_FLOAT_TABLE_CHECK ?? path.join(config.site, '..', 'float_table_check.wasm');
+  const tables = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..', 'sim');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'softbody-float-'));
+  const outPath = path.join(dir, 'out.txt');
+  const out = fs.openSync(outPath, 'w');
+  try {
+    const wasi = new WASI({
+      version: 'preview1', args: ['float_table_check', 'float_table.txt'], env: {}, preopens: { '.': tables },
+      stdout: out, stderr: out, returnOnExit: true,
+    });
+    const instance = new WebAssembly.Instance(new WebAssembly.Module(fs.readFileSync(checker)), wasi.getImportObject());
+    const status = wasi.start(instance);
+    const text = fs.readFileSync(outPath, 'utf8');
+    assert.match(text, /^\d{4,} texts, 0 read wrong\n$/, text.split('\n').slice(0, 20).join('\n'));
+    assert.equal(status, 0);
+  } finally {
+    fs.closeSync(out);
+    fs.rmSync(dir, { recursive: true, force: true });
   }
 });
