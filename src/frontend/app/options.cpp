@@ -183,7 +183,8 @@ constexpr OptionSpec OPTIONS[] = {
      "pHYs, the pixels themselves not stretched",
      [](R& r, V) { return R::flag(r.o.aspect); }},
     {"--capture-format", nullptr, "FORMAT", Scope::Window, false,
-     "what Alt+F12 records: apng (the default), mp4, webm or gif",
+     "what Alt+F12 and Shift+F12 write: apng (the default), mp4,\n"
+     "webm or gif (a Shift+F12 clip of gif: an animated PNG)",
      [](R& r, V v) {
          common::CaptureFormat f;
          if (!common::captureFormatNamed(v, f)) {
