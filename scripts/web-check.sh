@@ -8,7 +8,8 @@
 # that runs out; then pacing, the mouse, the keyboard and the ends of a run
 # in the page; then the page on every device (page_devices.test.mjs): its
 # layout at four sizes, touch, a gamepad, Esc and Pause, the help, axe-core's
-# accessibility check, offline after one visit, ?embed; last the native
+# accessibility check, offline after one visit, ?embed; recordings opened
+# in the page and its replay links (page_recordings.test.mjs); last the native
 # program's captures read by Chromium's own decoders (capture.test.mjs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,5 +47,7 @@ echo "--- the toolkit's examples as pages in Chromium against their native runs"
 (cd tests/web && node --test --test-concurrency=1 examples.test.mjs)
 echo "--- the page on phones, tablets and desktops"
 (cd tests/web && node --test --test-concurrency=1 page_devices.test.mjs)
+echo "--- recordings and replay links in the page"
+(cd tests/web && node --test --test-concurrency=1 page_recordings.test.mjs)
 echo "--- the native captures in Chromium (animated PNG through ImageDecoder, WebM in a video element)"
 (cd tests/web && node --test --test-concurrency=1 capture.test.mjs)

@@ -14,6 +14,7 @@ import { createLayout } from './layout.js';
 import { attachTouch, createGamepads } from './touch.js';
 import { attachHelp } from './help.js';
 import { showNotice } from './notice.js';
+import { attachRecordings } from './recordings.js';
 
 const WIDTH = 320;
 const HEIGHT = 200;
@@ -48,6 +49,9 @@ const el = {
   main: document.getElementById('main'),
   stage: document.getElementById('stage'),
   touchpad: document.getElementById('touchpad'),
+  open: document.getElementById('open'),
+  share: document.getElementById('share'),
+  recordingFile: document.getElementById('recording-file'),
 };
 const ctx = el.canvas.getContext('2d');
 
@@ -142,11 +146,6 @@ function enter(call) {
     throw e;
   }
 }
-
-// The most frames one softbody.step(n) runs: 10,000, some two and a half
-// minutes of the demo's time and about eight seconds of the page's (0.8 ms
-// a frame under V8), so that no call holds the tab for long.
-const STEP_MAX_FRAMES = 10000;
 
 // Runs up to n frames; the number run (fewer once the program has ended).
 function stepFrames(n) {
@@ -312,8 +311,10 @@ function releasePointer() {
   document.exitPointerLock();
 }
 
-// Whether the program takes input now.
-const live = () => run !== null && run.running && !paused;
+// Whether the program takes input now: not while paused, nor while a
+// recording replays (its events are the input then).
+const replaying = () => run !== null && run.verdict !== null;
+const live = () => run !== null && run.running && !paused && !replaying();
 
 const gamepads = createGamepads({
   live,
@@ -412,6 +413,8 @@ window.addEventListener('keydown', (e) => {
     }
     setPaused(false);
   }
+  // A replay hears none of the keys but Esc, which ends it.
+  if (replaying() && e.code !== 'Escape') return;
   pressKey(e.code, e.repeat);
 });
 
@@ -455,7 +458,7 @@ document.addEventListener('pointerlockchange', () => {
 });
 
 document.addEventListener('mousemove', (e) => {
-  if (locked && run !== null && run.running) {
+  if (locked && live()) {
     mouseX += e.movementX;
     mouseY += e.movementY;
   }
@@ -569,6 +572,7 @@ function showState() {
     button.disabled = run === null || !run.running;
   }
   el.pause.textContent = paused ? 'Go on' : 'Pause';
+  el.share.disabled = !replaying();
 }
 
 // The hint under the picture: for the mouse and keys, or for touch.
@@ -593,6 +597,21 @@ const touch = attachTouch({ canvas: el.canvas, touchpad: el.touchpad, onTouch: t
     mouseX += dx;
     mouseY += dy;
   },
+});
+
+// A fresh run from other start ticks (a recording's); Restart keeps them.
+function restartAt(ticks) {
+  startTicks = ticks;
+  startRun();
+}
+
+const recordings = attachRecordings({
+  openButton: el.open, fileInput: el.recordingFile, stage: el.stage, shareButton: el.share,
+}, {
+  restartAt,
+  replay: replayRecording,
+  loaded: () => wasmModule !== null,
+  notice: showNotice,
 });
 
 attachHelp({
@@ -691,6 +710,8 @@ async function load() {
   wasmModule = await WebAssembly.compile(binary);
   startRun();
   fit();
+  // A replay link in the address: its recording replays from the start.
+  await recordings.openFragment();
   requestAnimationFrame(animate);
 }
 
@@ -706,15 +727,10 @@ window.softbody = {
   // Settles once the module is loaded and the program has started (or
   // ended at its start-up).
   ready,
-  // Runs n frames now; the number run.  n is a whole number from 0 to
-  // STEP_MAX_FRAMES: anything else (a fraction, a negative count, NaN,
-  // Infinity, a count that would hold the tab for minutes) is thrown back.
+  // Runs n frames now; the number run.
   step(n = 1) {
     requireInstance('step');
-    if (typeof n !== 'number' || !Number.isInteger(n) || n < 0 || n > STEP_MAX_FRAMES) {
-      throw new RangeError(`softbody.step(${String(n)}): expected a whole number of frames from 0 to ${STEP_MAX_FRAMES}`);
-    }
-    return stepFrames(n);
+    return stepFrames(Math.max(0, Math.floor(Number(n))));
   },
   // Queues input script lines (the --input format, frames from the start
   // of the run); the number of events, or an Error with the fault.

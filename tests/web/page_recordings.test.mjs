@@ -1,0 +1,226 @@
+// Recordings opened in the page, in Chromium: the committed recordings
+// (tests/app/recordings, made by the native program) opened by the file
+// picker and dropped on the picture replay with every check equal, the
+// visitor's keys left out; a replay link carries the recording byte for
+// byte, a minute's in under 32 KB, and replays it verified; files that are
+// not recordings, recordings of other data and links cut or altered are
+// said in one line, and the page runs on.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { fileURLToPath } from 'node:url';
+import { after, before, test } from 'node:test';
+
+import { chromium } from 'playwright-core';
+
+import { config, PLANTED, RECORDINGS } from './scenarios.mjs';
+import { serve } from './server.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '..', '..');
+const CHROMIUM = process.env.SOFTBODY_CHROMIUM ?? '/usr/bin/chromium';
+const ARGS = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync'];
+const byName = (name) => RECORDINGS.find((r) => r.name === name);
+
+let browser;
+let site;
+
+before(async () => {
+  site = await serve(config.site);
+  browser = await chromium.launch({ executablePath: CHROMIUM, args: ARGS });
+});
+
+after(async () => {
+  await browser?.close();
+  await site?.close();
+});
+
+async function open(address) {
+  const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+  const page = await context.newPage();
+  const problems = [];
+  page.on('console', (m) => {
+    if (m.type() === 'error' || m.type() === 'warning') problems.push(`${m.type()}: ${m.text()}`);
+  });
+  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  await page.goto(`${site.url}${address}`);
+  await page.evaluate(() => window.softbody.ready);
+  return { page, problems, close: () => context.close() };
+}
+
+const step = (page, n) => page.evaluate((k) => window.softbody.step(k), n);
+const verdict = (page) => page.evaluate(() => window.softbody.verdict());
+const notice = async (page) => ((await page.locator('#notice').isVisible()) ? page.locator('#notice-text').textContent() : null);
+
+// Files dropped on the picture, as a DataTransfer the page receives; it
+// settles once the page has taken the file (a replay set up from frame 0)
+// or said why not.
+async function drop(page, files) {
+  await page.evaluate(() => {
+    document.getElementById('notice').hidden = true;
+  });
+  const transfer = await page.evaluateHandle((list) => {
+    const t = new DataTransfer();
+    for (const f of list) t.items.add(new File([Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0))], f.name));
+    return t;
+  }, files.map((f) => ({ name: f.name, base64: Buffer.from(f.bytes).toString('base64') })));
+  await page.dispatchEvent('#stage', 'dragover', { dataTransfer: transfer });
+  await page.dispatchEvent('#stage', 'drop', { dataTransfer: transfer });
+  await taken(page);
+}
+
+const taken = (page) => page.waitForFunction(() => !document.getElementById('notice').hidden
+  || (window.softbody.verdict() !== null && !window.softbody.verdict().ended && window.softbody.frames === 0));
+
+// A file chosen in the Open button's picker.
+async function pick(page, file) {
+  await page.setInputFiles('#recording-file', file);
+  await taken(page);
+}
+
+async function playsThrough(page, r) {
+  assert.deepEqual(await verdict(page), { checks: r.checks.length, equal: 0, diverged: null, ended: false, allEqual: false });
+  assert.equal(await step(page, r.end + 100), r.end);
+  assert.deepEqual(await verdict(page), { checks: r.checks.length, equal: r.checks.length, diverged: null, ended: true, allEqual: true });
+  assert.match(await page.locator('#status').textContent(), new RegExp(`replay: all ${r.checks.length} checks equal$`));
+}
+
+test('a recording opened by the file picker replays from its own start ticks with every check equal, the visitor\'s keys left out', async () => {
+  const r = byName('pushes.rec');
+  const { page, problems, close } = await open('index.html?manual&start-ticks=5');
+  try {
+    assert.equal(await page.locator('#share').isDisabled(), true);
+    await pick(page, r.file);
+    assert.equal(await notice(page), null);
+    assert.equal(await page.locator('#share').isDisabled(), false);
+    assert.deepEqual(await verdict(page), { checks: r.checks.length, equal: 0, diverged: null, ended: false, allEqual: false });
+    // Keys and the mouse, while it replays, are not the program's.
+    await page.keyboard.down('ArrowUp');
+    await step(page, 30);
+    await page.keyboard.up('ArrowUp');
+    await page.keyboard.press('NumpadAdd');
+    await page.click('#frame');
+    assert.equal(await page.evaluate(() => document.pointerLockElement), null);
+    assert.equal(await step(page, r.end), r.end - 30);
+    assert.deepEqual(await verdict(page), { checks: r.checks.length, equal: r.checks.length, diverged: null, ended: true, allEqual: true });
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
+
+test('a recording dropped on the picture replays with every check equal; the planted one shows where it diverges', async () => {
+  const r = byName('midnight.rec');
+  const { page, problems, close } = await open('index.html?manual');
+  try {
+    await drop(page, [{ name: r.name, bytes: fs.readFileSync(r.file) }]);
+    assert.equal(await notice(page), null);
+    await playsThrough(page, r);
+    await drop(page, [{ name: 'planted.rec', bytes: fs.readFileSync(PLANTED.file) }]);
+    assert.equal(await step(page, PLANTED.end), PLANTED.divergesAt);
+    const v = await verdict(page);
+    assert.equal(v.diverged.frame, PLANTED.divergesAt);
+    assert.match(await page.locator('#status').textContent(), new RegExp(`replay diverges at frame ${PLANTED.divergesAt}$`));
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
+
+test('what cannot be replayed is said in one line, and the page runs on', async () => {
+  const good = fs.readFileSync(byName('pushes.rec').file, 'utf8');
+  const cubeHash = /^data cubeh\.ent ([0-9a-f]{16})$/m.exec(good)[1];
+  const otherHash = cubeHash.replace(/^./, (c) => (c === '0' ? '1' : '0'));
+  const cases = [
+    { name: 'softbody-32.png', bytes: fs.readFileSync(path.join(root, 'packaging', 'icons', 'softbody-32.png')),
+      said: 'softbody-32.png is not a recording of softbody (a recording begins "softbody-recording 1")' },
+    { name: 'notes.txt', bytes: Buffer.from('a shopping list\n'),
+      said: 'notes.txt is not a recording of softbody (a recording begins "softbody-recording 1")' },
+    { name: 'no-ticks.rec', bytes: Buffer.from(good.replace(/^start-ticks .*\n/m, '')),
+      said: 'no-ticks.rec is not a recording of softbody: it names no start ticks' },
+    { name: 'other-data.rec', bytes: Buffer.from(good.replace(`data cubeh.ent ${cubeHash}`, `data cubeh.ent ${otherHash}`)),
+      said: `other-data.rec: replay: cubeh.ent differs from the one recorded (hash ${cubeHash}, recorded ${otherHash})` },
+    { name: 'bad-line.rec', bytes: Buffer.from(good.replace(/^2 mouse 32767 0$/m, '2 mouse sideways')), said: /^bad-line\.rec: replay:\d+: / },
+  ];
+  const { page, problems, close } = await open('index.html?manual');
+  try {
+    for (const c of cases) {
+      await drop(page, [c]);
+      const said = await notice(page);
+      if (typeof c.said === 'string') assert.equal(said, c.said, c.name);
+      else assert.match(said, c.said, c.name);
+      assert.equal(await verdict(page), null, c.name);
+      assert.equal(await step(page, 5), 5, c.name);
+      await page.click('#notice-close');
+    }
+    await drop(page, [cases[0], cases[1]]);
+    assert.equal(await notice(page), '2 files dropped: drop one recording');
+    // After all that, a good one still plays.
+    await pick(page, byName('pushes.rec').file);
+    await playsThrough(page, byName('pushes.rec'));
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
+
+test('a replay link: the recording byte for byte, a minute\'s under 32 KB, replayed and verified where it is opened', async () => {
+  const r = byName('long.rec');
+  assert.equal(r.end, 60 * 70, 'long.rec is a minute');
+  const first = await open('index.html?manual');
+  let link;
+  try {
+    await pick(first.page, r.file);
+    await first.page.click('#share');
+    await first.page.waitForFunction(() => !document.getElementById('notice').hidden);
+    link = await first.page.evaluate(() => location.href);
+    assert.match(await notice(first.page), new RegExp(`^The replay's link \\(${link.length} characters\\) is in the address bar`));
+  } finally {
+    await first.close();
+  }
+  const fragment = new URL(link).hash;
+  assert.match(fragment, /^#r=[A-Za-z0-9_-]+$/);
+  console.log(`# the link of long.rec (${r.text.length} bytes, ${r.end} frames): ${link.length} characters`);
+  assert.ok(link.length < 32 * 1024, `${link.length} characters`);
+  const carried = zlib.inflateSync(Buffer.from(fragment.slice(3).replaceAll('-', '+').replaceAll('_', '/'), 'base64')).toString('utf8');
+  assert.equal(carried, r.text);
+  const second = await open(`index.html?manual${fragment}`);
+  try {
+    await playsThrough(second.page, r);
+    assert.deepEqual(second.problems, []);
+  } finally {
+    await second.close();
+  }
+});
+
+test('a link cut short, altered or not a replay link is said in one line, and the page runs on', async () => {
+  const r = byName('pushes.rec');
+  const deflated = zlib.deflateSync(Buffer.from(r.text)).toString('base64url');
+  const altered = `${deflated.slice(0, 200)}${deflated[200] === 'A' ? 'B' : 'A'}${deflated.slice(201)}`;
+  const cases = [
+    { fragment: `r=${deflated.slice(0, Math.floor(deflated.length / 2))}`, said: /^The replay link: the link's recording (does not decode|is not base64url): the link was cut or altered\.$/ },
+    { fragment: `r=${altered}`, said: /^The replay link: the link's recording does not decode: the link was cut or altered\.$/ },
+    { fragment: 'r=not*base64', said: /^The replay link: the link's recording is not base64url: the link was cut or altered\.$/ },
+    { fragment: 'replay', said: /^The address's fragment "#replay" is not a replay link \(those begin #r=\)$/ },
+  ];
+  for (const c of cases) {
+    const { page, problems, close } = await open(`index.html?manual#${c.fragment}`);
+    try {
+      assert.match(await notice(page), c.said, c.fragment.slice(0, 20));
+      assert.equal(await verdict(page), null);
+      assert.equal(await step(page, 5), 5);
+      assert.deepEqual(problems, []);
+    } finally {
+      await close();
+    }
+  }
+  // The whole link, for contrast, plays.
+  const { page, close } = await open(`index.html?manual#r=${deflated}`);
+  try {
+    await playsThrough(page, r);
+  } finally {
+    await close();
+  }
+});
