@@ -56,7 +56,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
-for lib in libsdl2 libpng libgif; do
+# FFmpeg's libraries too: packages.txt brings them, so the build has the
+# video captures.
+for lib in libsdl2 libpng libgif libavcodec libavformat libswscale; do
   grep -q "$lib" <<<"$depends" || fail "Depends ($depends) does not name $lib"
 done
 
