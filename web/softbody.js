@@ -38,6 +38,7 @@ const el = {
   canvas: document.getElementById('frame'),
   hint: document.getElementById('hint'),
   pause: document.getElementById('pause'),
+  announce: document.getElementById('announce'),
   text: document.getElementById('text'),
   status: document.getElementById('status'),
   restart: document.getElementById('restart'),
@@ -562,6 +563,9 @@ function showState() {
     else state += ` · replay: ${v.equal} of ${v.checks} checks equal`;
   }
   el.status.textContent = state;
+  // A screen reader hears the state when it changes, not each frame.
+  const said = state.replace(/ · frame \d+/g, '').replace(/ frame \d+/g, '').replace(/\d+ of \d+ checks equal/, 'checking');
+  if (el.announce.textContent !== said) el.announce.textContent = said;
   const ended = run !== null && !run.running;
   el.restart.classList.toggle('ended', ended);
   el.canvas.classList.toggle('ended', ended);

@@ -375,12 +375,16 @@ test('Pause and the button: no frames while paused, the clock stopped (nothing c
   try {
     const frames = () => page.evaluate(() => window.softbody.frames);
     await page.waitForFunction(() => window.softbody.frames >= 10);
+    // What a screen reader hears: the state, not each frame's number.
+    const announced = () => page.locator('#announce').textContent();
+    assert.equal(await announced(), 'running');
     for (const how of ['key', 'button']) {
       if (how === 'key') await page.keyboard.press('Pause');
       else await page.click('#pause');
       assert.equal(await page.evaluate(() => window.softbody.paused), true, how);
       assert.equal(await page.getAttribute('#pause', 'aria-pressed'), 'true');
       assert.match(await page.locator('#status').textContent(), /^paused · frame \d+ \(Pause goes on\)$/);
+      assert.equal(await announced(), 'paused (Pause goes on)');
       const at = await frames();
       await page.waitForTimeout(600);
       assert.equal(await frames(), at, `${how}: no frames while paused`);
