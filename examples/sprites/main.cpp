@@ -25,6 +25,7 @@
 
 #include "platform/host.h"
 #include "softkit/softkit.h"
+#include "util/input_file.h"
 #include "util/path_kind.h"
 #include "util/safe_file.h"
 
@@ -229,8 +230,19 @@ bool takeOption(softkit::Arguments& args) {
     return true;
 }
 
-// Each file written is writable at all, and none is another or the bank read.
+// The bank read is a file that can be read, each file written is writable
+// at all, and none is another or the bank read.  A bank that cannot be had
+// is one line on standard error and status 1, as one that cannot be
+// loaded: the loader itself would end the program with its own line on
+// standard output.
 void checkFiles() {
+    if (!bankFile.empty()) {
+        const InputCheck check = checkInputFile(bankFile);
+        if (check.fault != InputFault::None) {
+            std::fprintf(stderr, "sprites_example: %s\n", describeInputFault(bankFile, check, 0).c_str());
+            std::exit(1);
+        }
+    }
     const std::string& screenshot = softkit::options().screenshot;
     const std::string* outputs[] = {&screenshot, &saveFile};
     for (const std::string* out : outputs) {
