@@ -148,6 +148,11 @@ function enter(call) {
   }
 }
 
+// The most frames one softbody.step(n) runs: 10,000, some two and a half
+// minutes of the demo's time and about eight seconds of the page's (0.8 ms
+// a frame under V8), so that no call holds the tab for long.
+const STEP_MAX_FRAMES = 10000;
+
 // Runs up to n frames; the number run (fewer once the program has ended).
 function stepFrames(n) {
   let ran = 0;
@@ -731,10 +736,15 @@ window.softbody = {
   // Settles once the module is loaded and the program has started (or
   // ended at its start-up).
   ready,
-  // Runs n frames now; the number run.
+  // Runs n frames now; the number run.  n is a whole number from 0 to
+  // STEP_MAX_FRAMES: anything else (a fraction, a negative count, NaN,
+  // Infinity, a count that would hold the tab for minutes) is thrown back.
   step(n = 1) {
     requireInstance('step');
-    return stepFrames(Math.max(0, Math.floor(Number(n))));
+    if (typeof n !== 'number' || !Number.isInteger(n) || n < 0 || n > STEP_MAX_FRAMES) {
+      throw new RangeError(`softbody.step(${String(n)}): expected a whole number of frames from 0 to ${STEP_MAX_FRAMES}`);
+    }
+    return stepFrames(n);
   },
   // Queues input script lines (the --input format, frames from the start
   // of the run); the number of events, or an Error with the fault.
