@@ -11,6 +11,7 @@ extern "C" {
 #include <sys/types.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -179,7 +180,9 @@ bool VideoWriter::start(const std::string& target, const VideoSettings& settings
     c->height = s.height;
     c->time_base = AVRational{1, fps};
     c->framerate = AVRational{fps, 1};
-    c->gop_size = 10 * fps;
+    // A key frame every ten seconds; a rate past what the encoder takes is
+    // refused below, so this must not overflow on the way.
+    c->gop_size = fps > INT32_MAX / 10 ? INT32_MAX : 10 * fps;
     // Four threads: more take more memory (a picture each) and, measured, no
     // less time.
     c->thread_count = 4;
