@@ -93,11 +93,12 @@ inline constexpr bool EXTENDED_IN_SOFTWARE = softwareArithmetic<Extended>;
 // Where a shortcut falls back on the Extended expression, that is a call
 // of its own, kept out of the loop that the shortcut is in (the software
 // type's operations inline would crowd its registers).  On the x87 the
-// expressions are a few instructions and stay inline.
+// expressions are a few instructions and stay inline, and the fallback
+// is not called at all (hence maybe_unused).
 #if defined(__GNUC__)
-#define SOFTBODY_FALLBACK [[gnu::noinline, gnu::cold]]
+#define SOFTBODY_FALLBACK [[maybe_unused, gnu::noinline, gnu::cold]]
 #else
-#define SOFTBODY_FALLBACK
+#define SOFTBODY_FALLBACK [[maybe_unused]]
 #endif
 
 namespace exact {
