@@ -41,7 +41,7 @@ Extended project(Extended difference, Extended depth) {
 // other, relatively, and truncate alike wherever the double is farther than
 // that from a whole number.  Quotients near a whole number, near the 16-bit
 // range's ends or not numbers at all are left to Extended (false).
-bool projectedInDouble(const MassPoint& p, const CameraPosition& camera, int16_t& column, int16_t& row) {
+[[maybe_unused]] bool projectedInDouble(const MassPoint& p, const CameraPosition& camera, int16_t& column, int16_t& row) {
     const double depth = static_cast<double>(p.y) - camera.camY;
     const double across = FOCAL_LENGTH * (static_cast<double>(p.x) - camera.camX) / depth;
     const double up = FOCAL_LENGTH * (static_cast<double>(p.z) - camera.camZ) / depth;
