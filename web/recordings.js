@@ -1,21 +1,25 @@
 // Recordings in the page: one opened from a file (the Open button, or
 // dropped on the picture) or from a link (the address's fragment,
 // #r= and the recording deflated, in base64url) is replayed from its
-// start ticks and verified as --replay verifies it; Share gives the link
-// of the recording being replayed.  Whatever cannot be taken (a file that
-// is not a recording, one made with other data, a link cut short or
-// altered) is said in one line, and the page runs on.
+// start ticks and verified as --replay verifies it; Save downloads the
+// recording of the run (the page's own, or the one being replayed), Share
+// gives its link.  Whatever cannot be taken (a file that is not a
+// recording, one made with other data, a link cut short or altered) is
+// said in one line, and the page runs on.
 //
 // The page's part (page): restartAt(ticks) a fresh run from those start
 // ticks; replay(text) as softbody.replay, which throws the module's fault;
-// loaded() whether the module is; notice(text) the line in the page.  The
-// page enables Share while a replay runs.
+// replaying() whether the run replays one; recording() the page's own
+// recording of the run, which throws when there is none; loaded() whether
+// the module is; notice(text) the line in the page.
 
 // A recording's first line, and the most bytes the module takes in one
 // piece (frontend/headless/script.h).
 const HEADER = 'softbody-recording ';
 export const RECORDING_MAX_BYTES = 16 << 20;
 const LINK_KEY = 'r';
+// Far past any link a browser keeps whole in its address bar.
+const LINK_MAX_CHARS = 2000000;
 
 // --- the link's encoding: zlib's deflate (its Adler-32 catches an altered
 // link) in base64url without padding ------------------------------------------
@@ -83,8 +87,25 @@ export function recordingTicks(name, bytes) {
   return { text, ticks: Number(ticks[1]) };
 }
 
-export function attachRecordings({ openButton, fileInput, stage, shareButton }, page) {
+// The name a saved recording gets: its start ticks and its end.
+export function recordingName(text) {
+  const ticks = /^start-ticks (\d+)$/m.exec(text);
+  const end = /^end (\d+)$/m.exec(text);
+  return `softbody-${ticks ? ticks[1] : 'run'}-${end ? end[1] : 'now'}.rec`;
+}
+
+export function attachRecordings({ openButton, fileInput, stage, saveButton, shareButton }, page) {
   let current = null;  // the text of the recording being replayed
+
+  // The recording Save and Share take: the one replaying, or the run's.
+  function recordingNow() {
+    if (page.replaying()) {
+      if (current === null) throw new Error('this replay did not come from a file or a link');
+      return current;
+    }
+    return page.recording();
+  }
+  const said = (what, e) => page.notice(`${what}: ${e.message.replace(/^softbody\.recording: /, '')}`);
 
   // Replays the recording (bytes) named name; true if it plays.
   function play(name, bytes) {
@@ -178,12 +199,38 @@ export function attachRecordings({ openButton, fileInput, stage, shareButton }, 
     await openFile(files[0]);
   });
 
-  // The link of the recording being replayed: in the address bar, and on
-  // the clipboard where the browser lets the page write it.
+  saveButton.addEventListener('click', () => {
+    saveButton.blur();
+    let text;
+    try {
+      text = recordingNow();
+    } catch (e) {
+      said('Save', e);
+      return;
+    }
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
+    link.download = recordingName(text);
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  });
+
+  // The recording's link: in the address bar, and on the clipboard where
+  // the browser lets the page write it.
   shareButton.addEventListener('click', async () => {
     shareButton.blur();
-    if (current === null) return;
-    const link = `${location.origin}${location.pathname}#${LINK_KEY}=${await encodeLink(current)}`;
+    let text;
+    try {
+      text = recordingNow();
+    } catch (e) {
+      said('Share', e);
+      return;
+    }
+    const link = `${location.origin}${location.pathname}#${LINK_KEY}=${await encodeLink(text)}`;
+    if (link.length > LINK_MAX_CHARS) {
+      page.notice(`Share: this run's recording makes a link of ${link.length} characters, too long for an address; Save it instead`);
+      return;
+    }
     history.replaceState(null, '', link);
     let copied = false;
     try {
@@ -199,5 +246,5 @@ export function attachRecordings({ openButton, fileInput, stage, shareButton }, 
     openFragment();
   });
 
-  return { openFragment, openFile, shareLink: async () => (current === null ? null : encodeLink(current)) };
+  return { openFragment, openFile };
 }

@@ -8,13 +8,14 @@
 // interface (see README.md: "The web page").
 
 import { createWasi, ExitStatus } from './wasi.js';
-import { HOST_ACTION, HOST_ALT, HOST_CTRL, pcKey } from './keymap.js';
+import { HOST_ACTION, HOST_ALT, HOST_CTRL, KEY_NAMES, pcKey } from './keymap.js';
 import { encodePalettedPng } from './png.js';
 import { createLayout } from './layout.js';
 import { attachTouch, createGamepads } from './touch.js';
 import { attachHelp } from './help.js';
 import { showNotice } from './notice.js';
 import { attachRecordings } from './recordings.js';
+import { createRecorder, fnv1a, hashText } from './recorder.js';
 
 const WIDTH = 320;
 const HEIGHT = 200;
@@ -52,6 +53,7 @@ const el = {
   touchpad: document.getElementById('touchpad'),
   open: document.getElementById('open'),
   share: document.getElementById('share'),
+  save: document.getElementById('save'),
   recordingFile: document.getElementById('recording-file'),
 };
 const ctx = el.canvas.getContext('2d');
@@ -114,6 +116,9 @@ function startRun() {
   wasi.setMemory(instance.exports.memory);
   run = { ex: instance.exports, alive: true, running: true, exitStatus: null, frames: 0, verdict: null };
   const ticks = startTicks ?? (manual ? 0 : ticksSinceMidnight());
+  run.startTicks = ticks;
+  recorder.begin(ticks, DATA_FILES.filter((name) => files.has(name)).map((name) => [name, files.get(name)]),
+    PROGRAM, ARITHMETIC);
   enter(() => {
     run.ex._initialize();
     run.ex.sb_start(ticks);
@@ -166,6 +171,7 @@ function stepFrames(n) {
     if (result === 1) {
       run.frames++;
       ran++;
+      if (recorder.whole && run.alive) enter(() => recorder.frameRan(run.frames, stateHash));
     }
     // Esc was down at the frame's test (no frame ran), or a replay's check
     // differed after the frame: shutdown has run.
@@ -213,10 +219,17 @@ function sendText(what, text) {
   return count;
 }
 
-const queueInput = (text) => sendText('input', text);
+// Input the page did not send itself is not in its recording.
+function queueInput(text) {
+  const count = sendText('input', text);
+  recorder.spoil();
+  showState();
+  return count;
+}
 
 function replayRecording(text) {
   const checks = sendText('replay', text);
+  recorder.spoil();
   run.verdict = enter(readVerdict) ?? null;
   showState();
   return checks;
@@ -235,6 +248,29 @@ function replayVerdict() {
   if (run === null || run.verdict === null) return null;
   const v = run.verdict;
   return { ...v, ended: !run.running, allEqual: !run.running && v.diverged === null && v.equal === v.checks };
+}
+
+// The state's hash as a recording's checks take it
+// (frontend/session/state_hash.cpp): the dump's text, the frame memory,
+// the DAC.
+function stateHash() {
+  const dump = new TextEncoder().encode(resultText(run.ex.sb_dump()));
+  const memory = run.ex.memory.buffer;
+  const frame = new Uint8Array(memory, run.ex.sb_frame_memory(), WIDTH * HEIGHT);
+  const dac = new Uint8Array(memory, run.ex.sb_dac(), 768);
+  return hashText(fnv1a([dump, frame, dac]));
+}
+
+// The page's recording of this run so far, in the format --record writes;
+// an Error saying why there is none.
+function runRecording() {
+  if (run === null) throw new Error('softbody.recording: the module is not loaded');
+  if (run.verdict !== null) throw new Error('softbody.recording: this run replays a recording (save that one)');
+  if (!recorder.whole) throw new Error('softbody.recording: this run took input from softbody.input, which the page does not record');
+  const text = run.alive && run.running ? enter(() => recorder.text(run.frames, stateHash, false))
+    : recorder.text(run.frames, null, true);
+  if (text === null || text === undefined) throw new Error('softbody.recording: the run ended other than by Esc, and its last state is gone');
+  return text;
 }
 
 function stateDump() {
@@ -287,6 +323,13 @@ let releaseAsked = false;
 let lockLostAt = -Infinity;
 const ESC_AFTER_RELEASE_MS = 250;
 
+// Every run's recording, from its start (recorder.js): what the page's
+// own recordings say made them.
+const recorder = createRecorder(KEY_NAMES);
+const PROGRAM = 'softbody (the web page)';
+const ARITHMETIC = 'software';
+const ESC = pcKey('Escape');
+
 function resetInput() {
   keyQueue = [];
   held = new Set();
@@ -334,17 +377,26 @@ const gamepads = createGamepads({
 
 function deliverInput() {
   gamepads.poll();
-  for (const k of keyQueue) run.ex.sb_kit_key(k.key, k.down ? 1 : 0, k.repeat ? 1 : 0);
+  const frame = run.frames;
+  // Esc ends the program at this frame's test: the state its recording
+  // ends in is this one.
+  if (recorder.whole && keyQueue.some((k) => k.down && k.key === ESC)) recorder.aboutToEnd(stateHash());
+  for (const k of keyQueue) {
+    run.ex.sb_kit_key(k.key, k.down ? 1 : 0, k.repeat ? 1 : 0);
+    recorder.key(k.key, k.down, k.repeat === true, frame);
+  }
   keyQueue = [];
   const dx = Math.max(-32768, Math.min(32767, Math.trunc(mouseX)));
   const dy = Math.max(-32768, Math.min(32767, Math.trunc(mouseY)));
   if (dx !== 0 || dy !== 0) {
     run.ex.sb_mouse(dx, dy);
+    recorder.mouse(dx, dy, frame);
     mouseX -= dx;
     mouseY -= dy;
   }
   if (buttons !== buttonsSent) {
     run.ex.sb_buttons(buttons);
+    recorder.buttons(buttons, frame);
     buttonsSent = buttons;
   }
 }
@@ -581,7 +633,10 @@ function showState() {
     button.disabled = run === null || !run.running;
   }
   el.pause.textContent = paused ? 'Go on' : 'Pause';
-  el.share.disabled = !replaying();
+  // Save and Share while there is a recording to give.
+  const recorded = run !== null && (replaying() || recorder.whole);
+  el.share.disabled = !recorded;
+  el.save.disabled = !recorded;
 }
 
 // The hint under the picture: for the mouse and keys, or for touch.
@@ -615,10 +670,12 @@ function restartAt(ticks) {
 }
 
 const recordings = attachRecordings({
-  openButton: el.open, fileInput: el.recordingFile, stage: el.stage, shareButton: el.share,
+  openButton: el.open, fileInput: el.recordingFile, stage: el.stage, saveButton: el.save, shareButton: el.share,
 }, {
   restartAt,
   replay: replayRecording,
+  replaying,
+  recording: runRecording,
   loaded: () => wasmModule !== null,
   notice: showNotice,
 });
@@ -763,6 +820,9 @@ window.softbody = {
   screenshot: framePng,
   // Everything the program has printed in this run.
   text: () => printed,
+  // The page's recording of this run so far (what Save downloads), or an
+  // Error saying why there is none.
+  recording: runRecording,
   get running() {
     return run !== null && run.running;
   },

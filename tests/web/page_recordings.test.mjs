@@ -1,4 +1,6 @@
-// Recordings opened in the page, in Chromium: the committed recordings
+// Recordings in the page, in Chromium: the page's own recording of a run
+// (keys, a captured mouse and its buttons, touch) verified by the native
+// --replay, ended by Esc or saved midway; the committed recordings
 // (tests/app/recordings, made by the native program) opened by the file
 // picker and dropped on the picture replay with every check equal, the
 // visitor's keys left out; a replay link carries the recording byte for
@@ -7,6 +9,7 @@
 // said in one line, and the page runs on.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
@@ -14,6 +17,7 @@ import { after, before, test } from 'node:test';
 
 import { chromium } from 'playwright-core';
 
+import { nativeReplay } from './native.mjs';
 import { config, PLANTED, RECORDINGS } from './scenarios.mjs';
 import { serve } from './server.mjs';
 
@@ -37,8 +41,10 @@ after(async () => {
   await site?.close();
 });
 
-async function open(address) {
-  const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+async function open(address, { touch = false } = {}) {
+  const context = await browser.newContext(touch
+    ? { viewport: { width: 390, height: 844 }, screen: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true, acceptDownloads: true }
+    : { viewport: { width: 1366, height: 768 }, acceptDownloads: true });
   const page = await context.newPage();
   const problems = [];
   page.on('console', (m) => {
@@ -87,11 +93,168 @@ async function playsThrough(page, r) {
   assert.match(await page.locator('#status').textContent(), new RegExp(`replay: all ${r.checks.length} checks equal$`));
 }
 
+// The page's recording, replayed by the native program: its status and
+// what it said.
+function replayedNatively(text) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'softbody-page-rec-'));
+  try {
+    const file = path.join(dir, 'page.rec');
+    fs.writeFileSync(file, text);
+    return nativeReplay({ exe: config.exe, data: config.data, file });
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+const checksOf = (text) => [...text.matchAll(/^check (\d+) [0-9a-f]{16}$/gm)].map((m) => Number(m[1]));
+
+test('FNV-1a as the native program hashes', async () => {
+  const source = fs.readFileSync(path.join(root, 'web', 'recorder.js'), 'utf8');
+  const { fnv1a, hashText } = await import(`data:text/javascript,${encodeURIComponent(source)}`);
+  const hash = (s) => hashText(fnv1a([Buffer.from(s)]));
+  assert.equal(hash(''), 'cbf29ce484222325');
+  assert.equal(hash('a'), 'af63dc4c8601ec8c');
+  assert.equal(hash('foobar'), '85944171f73967e8');
+  // In pieces as in one.
+  assert.equal(hashText(fnv1a([Buffer.from('foo'), Buffer.from('bar')])), '85944171f73967e8');
+});
+
+test('the page records a run of keys, touch and End as the program\'s Esc; softbody --replay verifies every check', async () => {
+  const { page, problems, close } = await open('index.html?manual&start-ticks=777', { touch: true });
+  try {
+    const cdp = await page.context().newCDPSession(page);
+    const touch = (type, x, y) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y }] });
+    const frame = await page.locator('#frame').boundingBox();
+    await step(page, 10);
+    await touch('touchStart', frame.x + 100, frame.y + 100);
+    await touch('touchMove', frame.x + 160, frame.y + 80);
+    await step(page, 3);
+    await touch('touchMove', frame.x + 120, frame.y + 140);
+    await touch('touchEnd');
+    await step(page, 50);
+    // A key tapped between two frames, one held, a touch button held.
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.down('NumpadAdd');
+    await step(page, 20);
+    await page.keyboard.up('NumpadAdd');
+    const up = await page.locator('#touchpad [data-key="ArrowDown"]').boundingBox();
+    await touch('touchStart', up.x + 10, up.y + 10);
+    await step(page, 12);
+    await touch('touchEnd');
+    await page.keyboard.press('KeyQ');
+    await step(page, 37);
+    // Pressed, let go and pressed again before a frame ran: held.
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.down('ArrowUp');
+    await step(page, 3);
+    await page.keyboard.up('ArrowUp');
+    await page.tap('#touchpad .end');
+    assert.equal(await step(page, 5), 0);
+    const text = await page.evaluate(() => window.softbody.recording());
+    assert.match(text, /^softbody-recording 1\nprogram softbody \(the web page\)\narithmetic software\nstart-ticks 777\n(data \S+ [0-9a-f]{16}\n){4}/);
+    assert.match(text, /^\d+ mouse -?\d+ -?\d+$/m);
+    assert.match(text, /^135 key esc down\ncheck 135 [0-9a-f]{16}\nend 135\n$/m);
+    assert.deepEqual(checksOf(text), [70, 135]);
+    const native = replayedNatively(text);
+    assert.equal(native.status, 0, native.stderr);
+    assert.match(native.stderr, /replay: 135 frames, 2 checks, all equal|135 frames, 2 checks, all equal/);
+    // Save downloads the same.
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
+    assert.equal(download.suggestedFilename(), 'softbody-777-135.rec');
+    assert.equal(fs.readFileSync(await download.path(), 'utf8'), text);
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
+
+test('a recording saved midway, with the mouse captured and its buttons, verifies natively to where it was saved', async () => {
+  const { page, problems, close } = await open('index.html?manual&start-ticks=4242');
+  try {
+    await page.mouse.move(400, 300);
+    await page.click('#frame');
+    await page.waitForFunction(() => document.pointerLockElement !== null);
+    await step(page, 5);
+    await page.mouse.down();
+    await page.mouse.move(460, 270, { steps: 4 });
+    await step(page, 30);
+    await page.mouse.up();
+    await page.mouse.down({ button: 'right' });
+    await page.mouse.move(380, 330, { steps: 3 });
+    await step(page, 80);
+    await page.mouse.up({ button: 'right' });
+    await page.keyboard.press('Escape');  // lets the mouse go; not the program's
+    await page.keyboard.down('ArrowDown');
+    await step(page, 35);
+    const text = await page.evaluate(() => window.softbody.recording());
+    assert.match(text, /^\d+ buttons 1$/m);
+    assert.match(text, /^\d+ buttons 2$/m);
+    assert.doesNotMatch(text, /key esc/);
+    assert.match(text, /check 150 [0-9a-f]{16}\nend 150\n$/);
+    assert.deepEqual(checksOf(text), [70, 140, 150]);
+    const native = replayedNatively(text);
+    assert.equal(native.status, 0, native.stderr);
+    assert.match(native.stderr, /150 frames, 3 checks, all equal/);
+    // The run goes on, and its recording with it.
+    await page.keyboard.up('ArrowDown');
+    await step(page, 60);
+    const later = await page.evaluate(() => window.softbody.recording());
+    assert.ok(later.startsWith(text.slice(0, text.indexOf('check 150'))));
+    assert.equal(replayedNatively(later).status, 0);
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
+
+test('Share of a live run: the link replays the page\'s recording, every check equal, in another page', async () => {
+  const first = await open('index.html?manual&start-ticks=31337');
+  let text;
+  let link;
+  try {
+    await first.page.keyboard.down('NumpadSubtract');
+    await step(first.page, 40);
+    await first.page.keyboard.up('NumpadSubtract');
+    await step(first.page, 60);
+    text = await first.page.evaluate(() => window.softbody.recording());
+    await first.page.click('#share');
+    await first.page.waitForFunction(() => location.hash.startsWith('#r='));
+    link = await first.page.evaluate(() => location.href);
+  } finally {
+    await first.close();
+  }
+  const fragment = new URL(link).hash;
+  assert.equal(zlib.inflateSync(Buffer.from(fragment.slice(3), 'base64url')).toString('utf8'), text);
+  const second = await open(`index.html?manual${fragment}`);
+  try {
+    await playsThrough(second.page, { end: 100, checks: checksOf(text) });
+    assert.deepEqual(second.problems, []);
+  } finally {
+    await second.close();
+  }
+});
+
+test('a run given input by softbody.input has no recording of the page\'s: said, Save and Share turned away', async () => {
+  const { page, problems, close } = await open('index.html?manual');
+  try {
+    assert.equal(await page.locator('#save').isDisabled(), false);
+    await page.evaluate(() => window.softbody.input('3 mouse 5 5\n'));
+    await assert.rejects(page.evaluate(() => window.softbody.recording()), /took input from softbody\.input, which the page does not record/);
+    assert.equal(await page.locator('#save').isDisabled(), true);
+    assert.equal(await page.locator('#share').isDisabled(), true);
+    await page.click('#restart');
+    assert.equal(await page.locator('#save').isDisabled(), false);
+    assert.match(await page.evaluate(() => window.softbody.recording()), /^end 0$/m);
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
+
 test('a recording opened by the file picker replays from its own start ticks with every check equal, the visitor\'s keys left out', async () => {
   const r = byName('pushes.rec');
   const { page, problems, close } = await open('index.html?manual&start-ticks=5');
   try {
-    assert.equal(await page.locator('#share').isDisabled(), true);
     await pick(page, r.file);
     assert.equal(await notice(page), null);
     assert.equal(await page.locator('#share').isDisabled(), false);

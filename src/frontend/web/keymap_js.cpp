@@ -186,7 +186,16 @@ std::string keymapJs() {
         "\n"
         "// The modifier bits sb_kit_host_action takes.\n"
         "export const HOST_ALT = " + std::to_string(common::HOST_ALT) + ";\n"
-        "export const HOST_CTRL = " + std::to_string(common::HOST_CTRL) + ";\n";
+        "export const HOST_CTRL = " + std::to_string(common::HOST_CTRL) + ";\n"
+        "\n"
+        "// Each PC key's name by its number, as a recording's key lines name it\n"
+        "// (the page's own recordings, recorder.js); '' for none.\n"
+        "export const KEY_NAMES = Object.freeze([\n";
+    for (size_t i = 0; i < common::PC_KEY_COUNT; ++i) {
+        const PcKey key = static_cast<PcKey>(i);
+        js += "  '" + std::string(key == PcKey::None ? "" : common::pcKeyName(key)) + "',\n";
+    }
+    js += "]);\n";
     return js;
 }
 
