@@ -141,6 +141,13 @@ Prepared aFifo(const std::string& dir) {
     return {"out", ::open(path.c_str(), O_RDONLY | O_NONBLOCK)};
 }
 
+Prepared aFifoNoOneReads(const std::string& dir) {
+    EXPECT_EQ(::mkfifo((dir + "/out").c_str(), 0666), 0) << std::strerror(errno);
+    return {"out"};
+}
+
+Prepared aNameTooLong(const std::string&) { return {std::string(300, 'n')}; }
+
 Prepared aSocket(const std::string& dir) {
     const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
@@ -234,7 +241,11 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"ANullDevice", true, aNullDevice, true, "", {{"out", "char", ""}}},
         KindCase{"AFullDevice", true, aFullDevice, false, "No space left on device", {{"out", "char", ""}}},
         KindCase{"ABlockDevice", true, aBlockDevice, false, "block device", {{"out", "block", ""}}},
-        KindCase{"AMissingFolder", false, aMissingFolder, false, "No such file or directory", {{"no", "none", ""}}}),
+        KindCase{"AMissingFolder", false, aMissingFolder, false, "No such file or directory", {{"no", "none", ""}}},
+        // Refused at once, never waited for: the open does not block.
+        KindCase{"AFifoNoOneReads", false, aFifoNoOneReads, false, "cannot open: a FIFO that no one reads",
+                 {{"out", "fifo", ""}}},
+        KindCase{"ANameTooLong", false, aNameTooLong, false, "cannot create: File name too long", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- what a name stands for ------------------------------------------------------
@@ -338,6 +349,66 @@ TEST_P(WhatANameStandsFor, IsToldWithoutTouchingIt) {
 
 INSTANTIATE_TEST_SUITE_P(Names, WhatANameStandsFor, ::testing::ValuesIn(NAME_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A write that must not replace anything: made where nothing stands, and
+// told that the name was taken where a file, a link or any node is.
+TEST(SafeFile, ANewWholeFileNeverTakesTheNameOfWhatStandsThere) {
+    const std::string dir = scratchDir();
+    put(dir + "/old", "old");
+    fs::create_symlink("old", dir + "/link");
+    ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0666), 0);
+    for (const char* taken : {"old", "link", "fifo"}) {
+        bool existed = false;
+        std::string error;
+        EXPECT_FALSE(writeNewWholeFile(dir + "/" + taken, FRESH, existed, error)) << taken;
+        EXPECT_TRUE(existed) << taken << ": " << error;
+        EXPECT_NE(error.find(dir + "/" + taken), std::string::npos) << error;
+    }
+    EXPECT_EQ(slurp(dir + "/old"), "old");
+    EXPECT_TRUE(fs::is_symlink(dir + "/link"));
+    bool existed = true;
+    std::string error;
+    EXPECT_TRUE(writeNewWholeFile(dir + "/new", FRESH, existed, error)) << error;
+    EXPECT_FALSE(existed);
+    EXPECT_EQ(slurp(dir + "/new"), FRESH);
+    EXPECT_FALSE(writeNewWholeFile(dir + "/missing/new", FRESH, existed, error));
+    EXPECT_FALSE(existed);
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+    EXPECT_EQ(temporariesIn(dir), 0);
+}
+
+// The kernel's protected_symlinks rule, kept by the writer: in a sticky
+// folder everyone writes into, a link is followed only when its owner is
+// the writer or the folder's owner.  As root, links of another user's can
+// be made to try it.
+TEST(SafeFile, ALinkOfAnotherUserInASharedFolderIsNotFollowed) {
+    if (!isRoot()) {
+        GTEST_SKIP() << "only root can make another user's link";
+    }
+    const std::string dir = scratchDir();
+    const std::string shared = dir + "/shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    put(dir + "/target", "old");
+    fs::create_symlink(dir + "/target", shared + "/theirs");
+    ASSERT_EQ(::lchown((shared + "/theirs").c_str(), 65534, 65534), 0);
+    const WriteTarget t = inspectTarget(shared + "/theirs");
+    EXPECT_EQ(static_cast<int>(t.kind), static_cast<int>(TargetKind::Refused));
+    EXPECT_EQ(t.reason, "is another user's link in a shared folder (" + shared + "), not followed");
+    std::string error;
+    EXPECT_FALSE(writeWholeFile(shared + "/theirs", FRESH, error));
+    EXPECT_EQ(slurp(dir + "/target"), "old");
+    // The folder's owner's link, and any link in a folder that is not
+    // sticky or not everyone's, are followed.
+    ASSERT_EQ(::lchown((shared + "/theirs").c_str(), 0, 0), 0);
+    EXPECT_EQ(static_cast<int>(inspectTarget(shared + "/theirs").kind), static_cast<int>(TargetKind::RegularFile));
+    ASSERT_EQ(::lchown((shared + "/theirs").c_str(), 65534, 65534), 0);
+    fs::permissions(shared, fs::perms::sticky_bit, fs::perm_options::remove);
+    EXPECT_EQ(static_cast<int>(inspectTarget(shared + "/theirs").kind), static_cast<int>(TargetKind::RegularFile));
+    fs::permissions(shared, fs::perms::sticky_bit, fs::perm_options::add);
+    fs::permissions(shared, fs::perms::others_write, fs::perm_options::remove);
+    EXPECT_EQ(static_cast<int>(inspectTarget(shared + "/theirs").kind), static_cast<int>(TargetKind::RegularFile));
+}
 
 TEST(SafeFile, AReplacedFileKeepsItsPermissionsAndANewOneFollowsTheUmask) {
     const std::string dir = scratchDir();
