@@ -63,6 +63,21 @@ export function createRecorder(keyNames) {
       header = `softbody-recording ${RECORDING_VERSION}\nprogram ${program}\narithmetic ${arithmetic}\nstart-ticks ${startTicks}\n`;
       for (const [file, bytes] of files) header += `data ${file} ${hashText(fnv1a([bytes]))}\n`;
     },
+    // A run that goes on from another's first frames (a take-over, the
+    // last run resumed): its recording begins with their lines (events,
+    // checks), given as they stand in that one, the keys all let go at its
+    // frame.
+    adopt(past) {
+      lines = past.slice();
+      keys = new Map();
+      due = [];
+      lastCheck = -1;
+      for (const line of lines) {
+        const check = /^check (\d+) /.exec(line);
+        if (check !== null) lastCheck = Number(check[1]);
+      }
+      whole = true;
+    },
     // Input the page did not see (softbody.input, a replay): the run is no
     // longer the recording's to tell.
     spoil() {
@@ -70,6 +85,10 @@ export function createRecorder(keyNames) {
     },
     get whole() {
       return whole;
+    },
+    // The header's data lines, one a line.
+    dataLines() {
+      return (header.match(/^data \S+ [0-9a-f]{16}$/gm) ?? []).join('\n');
     },
     // A key sent to the module at frame (the frames run so far).
     key(key, down, repeat, frame) {

@@ -246,5 +246,5 @@ export function attachRecordings({ openButton, fileInput, stage, saveButton, sha
     openFragment();
   });
 
-  return { openFragment, openFile };
+  return { openFragment, openFile, current: () => current };
 }

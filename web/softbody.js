@@ -16,6 +16,7 @@ import { attachHelp } from './help.js';
 import { showNotice } from './notice.js';
 import { attachRecordings } from './recordings.js';
 import { createRecorder, fnv1a, hashText } from './recorder.js';
+import { createContinuation } from './resume.js';
 
 const WIDTH = 320;
 const HEIGHT = 200;
@@ -54,6 +55,7 @@ const el = {
   open: document.getElementById('open'),
   share: document.getElementById('share'),
   save: document.getElementById('save'),
+  takeover: document.getElementById('takeover'),
   recordingFile: document.getElementById('recording-file'),
 };
 const ctx = el.canvas.getContext('2d');
@@ -68,6 +70,9 @@ let textShown = 0;
 let screenshots = 0;
 // Paused: no frames run and the virtual clock stands, as in the window.
 let paused = false;
+// While a run goes on from another's frame (resume.js) it runs there
+// quietly: the status says how far, the pacing and the input wait.
+let holding = null;
 
 // --- the run ---------------------------------------------------------------------
 
@@ -363,7 +368,7 @@ function releasePointer() {
 // Whether the program takes input now: not while paused, nor while a
 // recording replays (its events are the input then).
 const replaying = () => run !== null && run.verdict !== null;
-const live = () => run !== null && run.running && !paused && !replaying();
+const live = () => run !== null && run.running && !paused && !replaying() && holding === null;
 
 const gamepads = createGamepads({
   live,
@@ -542,7 +547,7 @@ let owed = 0;
 
 function animate(now) {
   requestAnimationFrame(animate);
-  if (manual || paused || run === null || !run.running || document.hidden) {
+  if (manual || paused || holding !== null || run === null || !run.running || document.hidden) {
     last = null;
     return;
   }
@@ -610,6 +615,7 @@ function showText() {
 function showState() {
   let state;
   if (run === null) state = 'loading';
+  else if (holding !== null) state = holding;
   else if (run.running && paused) state = `paused · frame ${run.frames} (Pause goes on)`;
   else if (run.running) state = `${manual ? 'manual' : 'running'} · frame ${run.frames}${locked ? ' · mouse captured (Esc releases it)' : ''}`;
   else state = `ended after ${run.frames} frames, status ${run.exitStatus}`;
@@ -637,6 +643,7 @@ function showState() {
   const recorded = run !== null && (replaying() || recorder.whole);
   el.share.disabled = !recorded;
   el.save.disabled = !recorded;
+  el.takeover.hidden = !(replaying() && run.running);
 }
 
 // The hint under the picture: for the mouse and keys, or for touch.
@@ -678,6 +685,36 @@ const recordings = attachRecordings({
   recording: runRecording,
   loaded: () => wasmModule !== null,
   notice: showNotice,
+});
+
+const continuation = createContinuation({
+  restartAt,
+  feed: (text) => sendText('input', text),
+  stepQuietly: (n) => {
+    recorder.spoil();  // adopt() gives the run its recording back
+    return stepFrames(n);
+  },
+  hold: (text) => {
+    holding = text;
+    showState();
+  },
+  adopt: (lines) => {
+    recorder.adopt(lines);
+    showState();
+  },
+  dataLines: () => recorder.dataLines(),
+  recording: () => {
+    if (run === null || !run.running || holding !== null || replaying() || !recorder.whole) return null;
+    return runRecording();
+  },
+  frames: () => (run === null ? 0 : run.frames),
+  notice: showNotice,
+});
+
+el.takeover.addEventListener('click', () => {
+  el.takeover.blur();
+  const text = recordings.current();
+  if (text !== null && replaying() && run.running) continuation.goOn(text, run.frames, 'the replay');
 });
 
 attachHelp({
@@ -776,8 +813,10 @@ async function load() {
   wasmModule = await WebAssembly.compile(binary);
   startRun();
   fit();
-  // A replay link in the address: its recording replays from the start.
-  await recordings.openFragment();
+  // A replay link in the address: its recording replays from the start;
+  // without one, the last run is offered to go on with.
+  if (location.hash === '') continuation.offer();
+  else await recordings.openFragment();
   requestAnimationFrame(animate);
 }
 

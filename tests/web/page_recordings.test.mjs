@@ -17,7 +17,7 @@ import { after, before, test } from 'node:test';
 
 import { chromium } from 'playwright-core';
 
-import { nativeReplay } from './native.mjs';
+import { nativeReplay, nativeRun } from './native.mjs';
 import { config, PLANTED, RECORDINGS } from './scenarios.mjs';
 import { serve } from './server.mjs';
 
@@ -385,5 +385,127 @@ test('a link cut short, altered or not a replay link is said in one line, and th
     await playsThrough(page, r);
   } finally {
     await close();
+  }
+});
+
+// --- going on: after a reload, and taking over a replay ------------------------
+
+// The page told its tab is hidden (headless Chromium never hides one), as
+// when the visitor leaves it: it keeps the run then.
+const hide = (page) => page.evaluate(() => {
+  Object.defineProperty(document, 'hidden', { configurable: true, get: () => true });
+  document.dispatchEvent(new Event('visibilitychange'));
+  delete document.hidden;
+});
+
+const eventsBefore = (text, k) => text.split('\n').filter((l) => /^\d+ /.test(l) && Number(l.split(' ')[0]) < k).map((l) => `${l}\n`).join('');
+
+test('after a reload the last run goes on from where it stopped, held keys and buttons let go, its recording whole', async () => {
+  const { page, problems, close } = await open('index.html?manual&start-ticks=2024');
+  try {
+    await page.mouse.move(500, 300);
+    await page.click('#frame');
+    await page.waitForFunction(() => document.pointerLockElement !== null);
+    await page.mouse.down();
+    await page.mouse.move(560, 280, { steps: 3 });
+    await step(page, 50);
+    await page.keyboard.down('ArrowUp');
+    await step(page, 40);
+    await hide(page);
+    const kept = await page.evaluate(() => localStorage.getItem('softbody-last-run'));
+    assert.match(kept, /^end 90$/m);
+    await page.keyboard.up('ArrowUp');
+    await page.mouse.up();
+    await page.reload();
+    await page.evaluate(() => window.softbody.ready);
+    assert.equal(await notice(page), 'The last run stopped at frame 90 (1.3 s in).');
+    await page.click('#notice-action');
+    await page.waitForFunction(() => window.softbody.frames === 90 && !/going on/.test(document.getElementById('status').textContent));
+    const native = nativeRun({ exe: config.exe, data: config.data, startTicks: 2024, script: eventsBefore(kept, 90), frames: 90, dumps: [89] });
+    assert.equal(await page.evaluate(() => window.softbody.dump()), native.dumps.get(89));
+    // On from there, live: its recording holds the last run's first 90 frames.
+    await page.keyboard.press('NumpadSubtract');
+    await step(page, 60);
+    const text = await page.evaluate(() => window.softbody.recording());
+    assert.match(text, /^90 key grey_up up$/m);
+    assert.match(text, /^90 buttons 0$/m);
+    assert.equal(eventsBefore(text, 90), eventsBefore(kept, 90));
+    const replayed = replayedNatively(text);
+    assert.equal(replayed.status, 0, replayed.stderr);
+    // The checks: the last run's at 70 and at 90, where it was kept, then this one's.
+    assert.deepEqual(checksOf(text), [70, 90, 140, 150]);
+    assert.match(replayed.stderr, /150 frames, 4 checks, all equal/);
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
+
+test('Take over: the replay ends where it stands and the run goes on live, its recording verified natively', async () => {
+  const r = byName('pushes.rec');
+  const { page, problems, close } = await open('index.html?manual');
+  try {
+    assert.equal(await page.locator('#takeover').isVisible(), false);
+    await pick(page, r.file);
+    await step(page, 100);
+    assert.equal(await page.locator('#takeover').isVisible(), true);
+    await page.click('#takeover');
+    await page.waitForFunction(() => window.softbody.frames === 100 && window.softbody.verdict() === null
+      && !/going on/.test(document.getElementById('status').textContent));
+    assert.equal(await page.locator('#takeover').isVisible(), false);
+    await page.keyboard.down('ArrowDown');
+    await step(page, 30);
+    const text = await page.evaluate(() => window.softbody.recording());
+    assert.equal(eventsBefore(text, 100), eventsBefore(r.text, 100));
+    const replayed = replayedNatively(text);
+    assert.equal(replayed.status, 0, replayed.stderr);
+    assert.match(replayed.stderr, /130 frames, 2 checks, all equal/);
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
+
+test('storage that is full, a kept run of other data or unreadable: one line each, and the page runs on', async () => {
+  const full = await browser.newContext();
+  try {
+    const page = await full.newPage();
+    await page.addInitScript(() => {
+      Storage.prototype.setItem = () => {
+        throw new DOMException('the quota is spent', 'QuotaExceededError');
+      };
+    });
+    await page.goto(`${site.url}index.html?manual`);
+    await page.evaluate(() => window.softbody.ready);
+    await step(page, 10);
+    await hide(page);
+    assert.equal(await notice(page), 'The browser\'s storage is full: if the page is reloaded, this run cannot go on where it left off');
+    assert.equal(await step(page, 10), 10);
+  } finally {
+    await full.close();
+  }
+  const good = fs.readFileSync(byName('midnight.rec').file, 'utf8');
+  const hash = /^data world\.dat ([0-9a-f]{16})$/m.exec(good)[1];
+  const cases = [
+    { kept: good.replace(hash, hash.replace(/^./, (c) => (c === 'f' ? 'e' : 'f'))), act: true,
+      said: 'the last run was made with other data files than this page\'s: it cannot go on here' },
+    { kept: 'a note left here by something else', act: false, said: 'The last run kept in the browser\'s storage could not be read back' },
+  ];
+  for (const c of cases) {
+    const context = await browser.newContext();
+    try {
+      const page = await context.newPage();
+      await page.goto(`${site.url}index.html?manual`);
+      await page.evaluate(() => window.softbody.ready);
+      await page.evaluate((t) => localStorage.setItem('softbody-last-run', t), c.kept);
+      await page.reload();
+      await page.evaluate(() => window.softbody.ready);
+      if (c.act) await page.click('#notice-action');
+      assert.equal(await notice(page), c.said);
+      assert.equal(await step(page, 5), 5);
+      assert.equal(await page.evaluate(() => window.softbody.frames), 5);
+    } finally {
+      await context.close();
+    }
   }
 });
