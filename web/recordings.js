@@ -122,14 +122,15 @@ export function attachRecordings({ openButton, fileInput, stage, saveButton, sha
       return false;
     }
     page.restartAt(recording.ticks);
+    current = recording.text;
     try {
       page.replay(recording.text);
     } catch (e) {
       // The run stays, live, from the recording's start ticks.
+      current = null;
       page.notice(`${name}: ${e.message}`);
       return false;
     }
-    current = recording.text;
     return true;
   }
 

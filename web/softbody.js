@@ -17,6 +17,7 @@ import { showNotice } from './notice.js';
 import { attachRecordings } from './recordings.js';
 import { createRecorder, fnv1a, hashText } from './recorder.js';
 import { createContinuation } from './resume.js';
+import { attachViewer } from './viewer.js';
 
 const WIDTH = 320;
 const HEIGHT = 200;
@@ -73,6 +74,8 @@ let paused = false;
 // While a run goes on from another's frame (resume.js) it runs there
 // quietly: the status says how far, the pacing and the input wait.
 let holding = null;
+// A replay's speed (viewer.js): frames of the recording a frame of real time.
+let speed = 1;
 
 // --- the run ---------------------------------------------------------------------
 
@@ -466,6 +469,11 @@ window.addEventListener('keydown', (e) => {
   if (key === 0 || pageKey(e)) return;
   // Tab moves the focus over the page's controls while the mouse is free.
   if (!browserKey(e) && !(e.code === 'Tab' && !locked)) e.preventDefault();
+  // A replay's keys are the viewer's, as in the window.
+  if (replaying() && holding === null && viewer.key(e)) {
+    swallowed.add(e.code);
+    return;
+  }
   if (run === null || !run.running) return;
   if (paused) {
     // As in the window: Esc goes on with the run and reaches the program;
@@ -555,7 +563,7 @@ function animate(now) {
     last = now;
     return;
   }
-  owed += Math.min(now - last, MAX_CATCH_UP * FRAME_MS);
+  owed += Math.min(now - last, MAX_CATCH_UP * FRAME_MS) * (replaying() ? speed : 1);
   last = now;
   const frames = Math.floor(owed / FRAME_MS);
   if (frames > 0) {
@@ -644,6 +652,7 @@ function showState() {
   el.share.disabled = !recorded;
   el.save.disabled = !recorded;
   el.takeover.hidden = !(replaying() && run.running);
+  if (viewer.update()) fit();
 }
 
 // The hint under the picture: for the mouse and keys, or for touch.
@@ -711,10 +720,65 @@ const continuation = createContinuation({
   notice: showNotice,
 });
 
+function takeOver() {
+  const text = recordings.current();
+  if (text !== null && replaying() && run.running && holding === null) continuation.goOn(text, run.frames, 'the replay');
+}
+
 el.takeover.addEventListener('click', () => {
   el.takeover.blur();
+  takeOver();
+});
+
+// A replay to the frame: on, quietly; back, from its start again.  At its
+// end (toEnd) the step after the last frame ends the run, as the
+// recording's did.
+async function seekTo(frame, toEnd = false) {
   const text = recordings.current();
-  if (text !== null && replaying() && run.running) continuation.goOn(text, run.frames, 'the replay');
+  if (text === null || !replaying() || holding !== null || frame === run.frames) return;
+  const wasPaused = paused;
+  if (frame < run.frames) {
+    restartAt(run.startTicks);
+    replayRecording(text);
+  }
+  while (run.frames < frame && run.running) {
+    holding = `seeking: frame ${run.frames} of ${frame}`;
+    showState();
+    if (stepFrames(Math.min(250, frame - run.frames)) === 0) break;
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  }
+  if (toEnd && run.running && run.frames === frame) stepFrames(1);
+  holding = null;
+  paused = wasPaused && run.running;
+  showState();
+}
+
+const viewer = attachViewer({
+  bar: document.getElementById('viewer'),
+  start: document.getElementById('viewer-start'),
+  back: document.getElementById('viewer-back'),
+  pause: document.getElementById('viewer-pause'),
+  step: document.getElementById('viewer-step'),
+  slower: document.getElementById('viewer-slower'),
+  faster: document.getElementById('viewer-faster'),
+  range: document.getElementById('viewer-range'),
+  ticks: document.getElementById('viewer-ticks'),
+  where: document.getElementById('viewer-where'),
+  verdict: document.getElementById('viewer-verdict'),
+}, {
+  text: () => (replaying() ? recordings.current() : null),
+  replaying,
+  frames: () => (run === null ? 0 : run.frames),
+  paused: () => paused,
+  setPaused,
+  speed: () => speed,
+  setSpeed: (s) => {
+    speed = s;
+  },
+  stepFrames: (n) => stepFrames(n),
+  seekTo,
+  takeOver,
+  verdict: replayVerdict,
 });
 
 attachHelp({

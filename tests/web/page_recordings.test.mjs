@@ -509,3 +509,82 @@ test('storage that is full, a kept run of other data or unreadable: one line eac
     }
   }
 });
+
+// --- the replay viewer ----------------------------------------------------------
+
+test('the viewer: its timeline with the checks, seeks on and back (the state as the native run\'s), steps, speeds, its verdict, Take over by T', async () => {
+  const r = byName('pushes.rec');
+  const { page, problems, close } = await open('index.html?manual');
+  try {
+    const settled = () => page.waitForFunction(() => !/seeking|going on/.test(document.getElementById('status').textContent));
+    const where = () => page.locator('#viewer-where').textContent();
+    assert.equal(await page.locator('#viewer').isVisible(), false);
+    await pick(page, r.file);
+    assert.equal(await page.locator('#viewer').isVisible(), true);
+    // The bar fits with the picture.
+    const frame = await page.locator('#frame').boundingBox();
+    const bar = await page.locator('#viewer').boundingBox();
+    assert.ok(frame.y + frame.height <= bar.y + 0.5 && bar.y + bar.height <= 768, JSON.stringify({ frame, bar }));
+    assert.equal(await page.getAttribute('#viewer-range', 'max'), String(r.end));
+    const ticks = await page.evaluate(() => document.getElementById('viewer-ticks').style.backgroundImage.match(/linear-gradient/g).length);
+    assert.equal(ticks, r.checks.length);
+    await step(page, 200);
+    assert.equal(await where(), 'frame 200 of 1400 · 2.86 s · 1×');
+    assert.equal(await page.locator('#viewer-verdict').textContent(), `2 of ${r.checks.length} checks equal`);
+    // End: on to the end, every check verified.
+    await page.keyboard.press('End');
+    await settled();
+    assert.equal(await page.evaluate(() => window.softbody.frames), r.end);
+    assert.equal(await page.locator('#viewer-verdict').textContent(), `verified: all ${r.checks.length} checks equal`);
+    // Left: a second back, from the start again; the state the native run's.
+    await page.keyboard.press('ArrowLeft');
+    await settled();
+    assert.equal(await page.evaluate(() => window.softbody.frames), r.end - 70);
+    const script = r.text.split('\n').filter((l) => /^\d+ /.test(l)).map((l) => `${l}\n`).join('');
+    const native = nativeRun({ exe: config.exe, data: config.data, startTicks: r.startTicks, script, frames: r.end - 70, dumps: [r.end - 71] });
+    assert.equal(await page.evaluate(() => window.softbody.dump()), native.dumps.get(r.end - 71));
+    // Paused, one frame back and one on.
+    await page.keyboard.press('Space');
+    assert.equal(await page.evaluate(() => window.softbody.paused), true);
+    await page.keyboard.press('Comma');
+    await settled();
+    assert.equal(await page.evaluate(() => window.softbody.frames), r.end - 71);
+    assert.equal(await page.evaluate(() => window.softbody.paused), true);
+    await page.keyboard.press('Period');
+    assert.equal(await page.evaluate(() => window.softbody.frames), r.end - 70);
+    // The timeline itself.
+    await page.locator('#viewer-range').fill('700');
+    await settled();
+    assert.equal(await page.evaluate(() => window.softbody.frames), 700);
+    // Speeds from 1/8 to 8.
+    for (let i = 0; i < 5; i++) await page.keyboard.press('BracketRight');
+    assert.match(await where(), / · 8×$/);
+    for (let i = 0; i < 8; i++) await page.keyboard.press('BracketLeft');
+    assert.match(await where(), / · 1\/8×$/);
+    await page.click('#viewer-faster');
+    assert.match(await where(), / · 1\/4×$/);
+    // T: take over.
+    await page.keyboard.press('KeyT');
+    await settled();
+    await page.waitForFunction(() => window.softbody.verdict() === null);
+    assert.equal(await page.evaluate(() => window.softbody.frames), 700);
+    assert.equal(await page.locator('#viewer').isVisible(), false);
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
+
+test('the viewer marks where the planted recording diverges, in red', async () => {
+  const { page, close } = await open('index.html?manual');
+  try {
+    await pick(page, PLANTED.file);
+    await page.keyboard.press('End');
+    await page.waitForFunction(() => !/seeking/.test(document.getElementById('status').textContent));
+    assert.equal(await page.locator('#viewer-verdict').textContent(), `diverged at frame ${PLANTED.divergesAt}`);
+    assert.equal(await page.locator('#viewer-verdict.diverged').count(), 1);
+    assert.match(await page.evaluate(() => document.getElementById('viewer-ticks').style.backgroundImage), /rgb\(255, 85, 85\)/);
+  } finally {
+    await close();
+  }
+});
