@@ -388,6 +388,49 @@ TEST_F(SessionTest, ARestartEndsOneRecordingAndStartsTheNextBesideIt) {
     }
 }
 
+// A recording never grows past what the reader takes: a full one ends
+// where it filled, written whole, loads and replays with every check equal,
+// and the run goes on.
+TEST_F(SessionTest, AFullRecordingEndsWhereItFilledAndStaysReadable) {
+    const std::string path = std::string(SOFTBODY_BINARY_DIR) + "/test-scratch/full.rec";
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    InputStream in{12};
+    session::Config config = configFrom(in.script(600), 77);
+    config.recordPath = path;
+    config.recordLimit = 2000;
+    {
+        session::Session s;
+        std::string error;
+        ASSERT_TRUE(session::open(s, config, session::HEADLESS_HOST, error)) << error;
+        StdoutCapture quiet;
+        session::start(s);
+        while (s.frame < 600) {
+            ASSERT_TRUE(session::step(s));
+        }
+        EXPECT_EQ(session::finish(s), 0);
+    }
+    EXPECT_LE(std::filesystem::file_size(path), 2000u);
+    session::Config again;
+    headless::RecordingInfo info;
+    std::string error;
+    ASSERT_TRUE(headless::loadScript(path, again.events, error, &info)) << error;
+    ASSERT_TRUE(info.ended);
+    EXPECT_GT(info.end, 0u);
+    EXPECT_LT(info.end, 600u);
+    again.startTicksKnown = true;
+    again.startTicks = 77;
+    again.replayName = "full";
+    again.checks = info.checks;
+    again.escAfterGiven = true;
+    again.escAfter = info.end;
+    session::Session s;
+    ASSERT_TRUE(session::open(s, again, session::HEADLESS_HOST, error)) << error;
+    StdoutCapture quiet;
+    EXPECT_EQ(session::run(s), 0);
+    EXPECT_FALSE(s.diverged);
+    EXPECT_EQ(s.checksEqual, info.checks.size());
+}
+
 TEST(Playback, FramesPerDisplaySlotFollowTheSpeed) {
     const struct {
         int speedLog2;

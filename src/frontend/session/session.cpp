@@ -163,6 +163,24 @@ void recordTheEnd(const Session& s) {
     }
 }
 
+// A recording never grows past what a script may hold, so that the program
+// always reads what it wrote: a full one ends here, written whole (its last
+// check and its end take the room kept for them), and the rest of the run
+// is not recorded.
+void endRecordingWhenFull(Session& s) {
+    constexpr size_t END_ROOM = 64;  // "check 4294967295 HASH\n" and "end 4294967295\n"
+    if (!common::recording() || common::recordedLength() + END_ROOM <= s.config.recordLimit) {
+        return;
+    }
+    recordTheEnd(s);
+    if (!s.config.recordPath.empty()) {
+        say(s, s.config.recordPath + ": the recording is full (" + std::to_string(s.config.recordLimit) +
+                   " bytes, the most a script may hold): it ends after " + std::to_string(s.frame) +
+                   " frames, and the rest of the run is not recorded");
+    }
+    finishRecording(s);
+}
+
 // Power-on and the program's start-up, from the BIOS count the
 // configuration gives or the host's own.
 void boot(Session& s) {
@@ -357,6 +375,7 @@ bool step(Session& s) {
     const bool stop = (s.stopping && !s.config.stopPressesEsc) ||
                       (s.host.quitRequested != nullptr && s.host.quitRequested()) || !demoRunning();
     common::recordInputOf(s.frame);
+    endRecordingWhenFull(s);
     if (stop) {
         s.running = false;
         return false;
@@ -371,6 +390,7 @@ bool step(Session& s) {
     ++s.frame;
     if (s.frame % CHECK_EVERY_FRAMES == 0) {
         recordCheck(s);
+        endRecordingWhenFull(s);
     }
     if (!verifyChecks(s)) {
         return true;  // the frame ran; the next step finds the run ended

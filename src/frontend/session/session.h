@@ -82,6 +82,9 @@ struct Config {
     // The recording is kept in memory even without recordPath (a window's
     // rewind re-runs the past from it).
     bool keepRecording = false;
+    // The most a recording holds, as a script may: a recording that reaches
+    // it ends there, written whole.
+    size_t recordLimit = headless::SCRIPT_MAX_BYTES;
     // A recording being replayed: the name its messages give, and its check
     // lines, verified as the run reaches their frames.  The first state
     // that differs ends the run.
