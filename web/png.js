@@ -20,7 +20,7 @@ function crc32(pieces) {
   return (c ^ 0xffffffff) >>> 0;
 }
 
-function chunk(type, data) {
+export function chunk(type, data) {
   const out = new Uint8Array(12 + data.length);
   const v = new DataView(out.buffer);
   const name = new TextEncoder().encode(type);
@@ -33,7 +33,7 @@ function chunk(type, data) {
 
 // zlib (RFC 1950) of data: the browser's deflate where it has one, else
 // stored blocks.
-async function zlib(data) {
+export async function zlib(data) {
   if (typeof CompressionStream === 'function') {
     const stream = new Blob([data]).stream().pipeThrough(new CompressionStream('deflate'));
     return new Uint8Array(await new Response(stream).arrayBuffer());

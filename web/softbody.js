@@ -18,6 +18,7 @@ import { attachRecordings } from './recordings.js';
 import { createRecorder, fnv1a, hashText } from './recorder.js';
 import { createContinuation } from './resume.js';
 import { attachViewer } from './viewer.js';
+import { createApng } from './apng.js';
 
 const WIDTH = 320;
 const HEIGHT = 200;
@@ -57,6 +58,7 @@ const el = {
   share: document.getElementById('share'),
   save: document.getElementById('save'),
   takeover: document.getElementById('takeover'),
+  apng: document.getElementById('apng'),
   recordingFile: document.getElementById('recording-file'),
 };
 const ctx = el.canvas.getContext('2d');
@@ -267,6 +269,40 @@ function stateHash() {
   const frame = new Uint8Array(memory, run.ex.sb_frame_memory(), WIDTH * HEIGHT);
   const dac = new Uint8Array(memory, run.ex.sb_dac(), 768);
   return hashText(fnv1a([dump, frame, dac]));
+}
+
+// The recording (text) rendered as an animated PNG at 70 frames a second
+// by an instance of its own, as --replay runs it: a promise of the file (a
+// Blob); progress(done, of) as it goes.
+async function recordingApng(text, progress = () => {}) {
+  const ticks = /^start-ticks (\d+)$/m.exec(text);
+  const end = /^end (\d+)$/m.exec(text);
+  if (ticks === null || end === null) throw new Error('APNG: the recording names no start ticks or no end');
+  const wasi = createWasi({ files, output: () => {} });
+  const instance = new WebAssembly.Instance(wasmModule, wasi.imports);
+  wasi.setMemory(instance.exports.memory);
+  const ex = instance.exports;
+  const apng = createApng(WIDTH, HEIGHT, FPS);
+  try {
+    ex._initialize();
+    ex.sb_start(Number(ticks[1]));
+    const bytes = new TextEncoder().encode(text);
+    const at = ex.sb_buffer(bytes.length);
+    new Uint8Array(ex.memory.buffer, at, bytes.length).set(bytes);
+    if (ex.sb_replay(bytes.length) < 0) {
+      const fault = new Uint8Array(ex.memory.buffer, ex.sb_result(), ex.sb_result_length()).slice();
+      throw new Error(`APNG: ${new TextDecoder().decode(fault)}`);
+    }
+    while (ex.sb_step() === 1) {
+      await apng.add(new Uint8Array(ex.memory.buffer, ex.sb_pixels(), WIDTH * HEIGHT * 4).slice());
+      if (apng.count % 70 === 0) progress(apng.count, Number(end[1]));
+      if (ex.sb_running() === 0) break;
+    }
+  } catch (e) {
+    // The program's end through its exit closes the run as the end does.
+    if (!(e instanceof ExitStatus)) throw e;
+  }
+  return apng.finish();
 }
 
 // The page's recording of this run so far, in the format --record writes;
@@ -651,6 +687,7 @@ function showState() {
   const recorded = run !== null && (replaying() || recorder.whole);
   el.share.disabled = !recorded;
   el.save.disabled = !recorded;
+  if (!rendering) el.apng.disabled = !recorded;
   el.takeover.hidden = !(replaying() && run.running);
   if (viewer.update()) fit();
 }
@@ -724,6 +761,40 @@ function takeOver() {
   const text = recordings.current();
   if (text !== null && replaying() && run.running && holding === null) continuation.goOn(text, run.frames, 'the replay');
 }
+
+// APNG: the run's recording (or the one replaying) as an animated PNG.
+let rendering = false;
+el.apng.addEventListener('click', async () => {
+  el.apng.blur();
+  if (rendering) return;
+  let text;
+  try {
+    text = replaying() ? recordings.current() : runRecording();
+    if (text === null) throw new Error('this replay did not come from a file or a link');
+  } catch (e) {
+    showNotice(`APNG: ${e.message.replace(/^softbody\.recording: /, '')}`);
+    return;
+  }
+  rendering = true;
+  el.apng.disabled = true;
+  try {
+    const blob = await recordingApng(text, (done, of) => {
+      el.apng.textContent = `APNG ${Math.floor((100 * done) / Math.max(1, of))}%`;
+    });
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    const ticks = /^start-ticks (\d+)$/m.exec(text)[1];
+    link.download = `softbody-${ticks}-${/^end (\d+)$/m.exec(text)[1]}.png`;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  } catch (e) {
+    showNotice(e.message);
+  } finally {
+    rendering = false;
+    el.apng.textContent = 'APNG';
+    showState();
+  }
+});
 
 el.takeover.addEventListener('click', () => {
   el.takeover.blur();

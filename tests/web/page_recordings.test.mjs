@@ -588,3 +588,99 @@ test('the viewer marks where the planted recording diverges, in red', async () =
     await close();
   }
 });
+
+// --- APNG ------------------------------------------------------------------------
+
+// An animated PNG's frames: { frames: [{ delay: [num, den], rgb }], plays }.
+function readApng(bytes, width, height) {
+  const out = { frames: [], plays: null, count: null };
+  let at = 8;
+  let current = null;
+  const finish = () => {
+    if (current === null) return;
+    const rows = zlib.inflateSync(Buffer.concat(current.data));
+    const rgb = Buffer.alloc(width * height * 3);
+    for (let y = 0; y < height; y++) {
+      assert.equal(rows[y * (width * 3 + 1)], 0, 'filter none');
+      rows.copy(rgb, y * width * 3, y * (width * 3 + 1) + 1, (y + 1) * (width * 3 + 1));
+    }
+    out.frames.push({ delay: current.delay, rgb });
+    current = null;
+  };
+  while (at < bytes.length) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === 'acTL') {
+      out.count = body.readUInt32BE(0);
+      out.plays = body.readUInt32BE(4);
+    } else if (type === 'fcTL') {
+      finish();
+      current = { delay: [body.readUInt16BE(20), body.readUInt16BE(22)], data: [] };
+    } else if (type === 'IDAT') {
+      current.data.push(body);
+    } else if (type === 'fdAT') {
+      current.data.push(body.subarray(4));
+    }
+    at += 12 + length;
+  }
+  finish();
+  return out;
+}
+
+const rgbOf = (rgba) => {
+  const rgb = Buffer.alloc((rgba.length / 4) * 3);
+  for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
+    rgb[j] = rgba[i];
+    rgb[j + 1] = rgba[i + 1];
+    rgb[j + 2] = rgba[i + 2];
+  }
+  return rgb;
+};
+
+test('APNG: a replayed recording rendered at exactly 70 frames a second, its frames the native run\'s', async () => {
+  const r = byName('pushes.rec');
+  const { page, problems, close } = await open('index.html?manual');
+  try {
+    await pick(page, r.file);
+    const [download] = await Promise.all([page.waitForEvent('download', { timeout: 120000 }), page.click('#apng')]);
+    assert.equal(download.suggestedFilename(), `softbody-${r.startTicks}-${r.end}.png`);
+    const apng = readApng(fs.readFileSync(await download.path()), 320, 200);
+    assert.equal(apng.count, r.end);
+    assert.equal(apng.frames.length, r.end);
+    assert.equal(apng.plays, 0);
+    assert.ok(apng.frames.every((f) => f.delay[0] === 1 && f.delay[1] === 70));
+    const script = r.text.split('\n').filter((l) => /^\d+ /.test(l)).map((l) => `${l}\n`).join('');
+    const at = [1, 71, 700, r.end];
+    const native = nativeRun({ exe: config.exe, data: config.data, startTicks: r.startTicks, script, frames: r.end, shots: at.map((k) => k - 1) });
+    for (const k of at) assert.ok(apng.frames[k - 1].rgb.equals(rgbOf(native.shots.get(k - 1))), `frame ${k}`);
+    // The replay on screen went on as it was.
+    assert.equal(await page.evaluate(() => window.softbody.frames), 0);
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
+
+test('APNG of a live run: its frames to the one on screen', async () => {
+  const { page, problems, close } = await open('index.html?manual&start-ticks=99');
+  try {
+    await page.keyboard.down('NumpadAdd');
+    await step(page, 25);
+    await page.keyboard.up('NumpadAdd');
+    await step(page, 15);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#apng')]);
+    const apng = readApng(fs.readFileSync(await download.path()), 320, 200);
+    assert.equal(apng.frames.length, 40);
+    const pixels = Buffer.from(await page.evaluate(() => {
+      const p = window.softbody.pixels();
+      let s = '';
+      for (let i = 0; i < p.length; i += 0x8000) s += String.fromCharCode(...p.subarray(i, i + 0x8000));
+      return btoa(s);
+    }), 'base64');
+    assert.ok(apng.frames[39].rgb.equals(rgbOf(pixels)));
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
