@@ -8,8 +8,10 @@
 # that runs out; then pacing, the mouse, the keyboard and the ends of a run
 # in the page; then the page on every device (page_devices.test.mjs): its
 # layout at four sizes, touch, a gamepad, Esc and Pause, the help, axe-core's
-# accessibility check, offline after one visit, ?embed; recordings opened
-# in the page and its replay links (page_recordings.test.mjs); last the native
+# accessibility check, offline after one visit, ?embed; recordings in the
+# page (page_recordings.test.mjs): its own verified by the native --replay,
+# native ones opened and viewed, replay links, Take over, going on after a
+# reload, APNG against the native screenshots; last the native
 # program's captures read by Chromium's own decoders (capture.test.mjs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
