@@ -4,8 +4,11 @@
 // mickeys, the frame drawn through the DAC, and the program's text on an
 // 80x25 text screen.  Touch and gamepads (touch.js) stand for the mouse and
 // the camera keys, the layout (layout.js) sizes the picture, help.js is the
-// help, and Pause stops the frames.  window.softbody is the automation
-// interface (see README.md: "The web page").
+// help, and Pause stops the frames.  Every run is recorded as it goes
+// (recorder.js); recordings are opened, saved and shared (recordings.js),
+// viewed (viewer.js), gone on with (resume.js) and rendered as animated
+// PNGs (apng.js).  window.softbody is the automation interface (see
+// README.md: "The web page").
 
 import { createWasi, ExitStatus } from './wasi.js';
 import { HOST_ACTION, HOST_ALT, HOST_CTRL, KEY_NAMES, pcKey } from './keymap.js';
