@@ -684,3 +684,45 @@ test('APNG of a live run: its frames to the one on screen', async () => {
     await close();
   }
 });
+
+test('a link of a minute of the page\'s own run, the mouse moving every frame, stays under 32 KB and replays verified', async () => {
+  const first = await open('index.html?manual&start-ticks=60');
+  let link;
+  let text;
+  try {
+    await first.page.mouse.move(500, 300);
+    await first.page.click('#frame');
+    await first.page.waitForFunction(() => document.pointerLockElement !== null);
+    // The pointer's motion every frame for 4200 frames, as a hand on a
+    // mouse gives it: a slow sweep with a tremor.
+    await first.page.evaluate(() => {
+      let seed = 1;
+      const tremor = () => {
+        seed = (seed * 1103515245 + 12345) & 0x7fffffff;
+        return Math.round(((seed / 0x7fffffff) - 0.5) * 6);
+      };
+      for (let k = 0; k < 4200; k++) {
+        const movementX = Math.round(Math.sin(k / 30) * 12) + tremor();
+        const movementY = Math.round(Math.cos(k / 45) * 8) + tremor();
+        document.dispatchEvent(new MouseEvent('mousemove', { movementX, movementY }));
+        window.softbody.step(1);
+      }
+    });
+    text = await first.page.evaluate(() => window.softbody.recording());
+    assert.ok((text.match(/ mouse /g) ?? []).length > 4000);
+    await first.page.keyboard.press('Escape');
+    await first.page.click('#share');
+    await first.page.waitForFunction(() => location.hash.startsWith('#r='));
+    link = await first.page.evaluate(() => location.href);
+  } finally {
+    await first.close();
+  }
+  console.log(`# the link of a minute of the page's run, mouse every frame (${text.length} bytes): ${link.length} characters`);
+  assert.ok(link.length < 32 * 1024, `${link.length} characters`);
+  const second = await open(`index.html?manual${new URL(link).hash}`);
+  try {
+    await playsThrough(second.page, { end: 4200, checks: checksOf(text) });
+  } finally {
+    await second.close();
+  }
+});
