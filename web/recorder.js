@@ -11,6 +11,10 @@
 
 export const CHECK_EVERY_FRAMES = 70;
 const RECORDING_VERSION = 1;
+// What the reader takes (frontend/headless/script.h), less room for a
+// frame's lines and the end: a recording never grows past it, as the
+// native recorder's never does.
+export const RECORDING_MAX_BYTES = 16 << 20;
 
 // FNV-1a, 64 bits (util/fnv1a.h), over byte arrays in turn, in four 16-bit
 // limbs so that it runs on plain numbers.
@@ -38,9 +42,13 @@ export function hashText(limbs) {
 }
 
 // A run's recording as it goes.  keyNames: the PC keys' names by number
-// (keymap.js).
-export function createRecorder(keyNames) {
+// (keymap.js).  A recording that fills maxBytes ends at the frame it
+// filled, whole, its last check and its end written; onFull(frame) is told,
+// and the rest of the run is not recorded.
+export function createRecorder(keyNames, { maxBytes = RECORDING_MAX_BYTES, onFull = () => {} } = {}) {
   let lines = [];
+  let bytes = 0;
+  let ended = null;  // the whole text once full
   let header = '';
   let keys = new Map();  // PC key -> { held, releaseAt, due }
   let due = [];  // keys whose release waits, in the order let go
@@ -49,12 +57,19 @@ export function createRecorder(keyNames) {
   let whole = true;  // false once input came by another way (softbody.input)
 
   const name = (key) => keyNames[key] || `key${key}`;
+  const add = (line) => {
+    if (ended !== null) return;
+    lines.push(line);
+    bytes += line.length + 1;
+  };
 
   return {
     // A new run from these start ticks, the data files (name -> bytes) in
     // the order the program names them.
     begin(startTicks, files, program, arithmetic) {
       lines = [];
+      bytes = 0;
+      ended = null;
       keys = new Map();
       due = [];
       endHash = null;
@@ -69,6 +84,8 @@ export function createRecorder(keyNames) {
     // frame.
     adopt(past) {
       lines = past.slice();
+      bytes = lines.reduce((n, l) => n + l.length + 1, 0);
+      ended = null;
       keys = new Map();
       due = [];
       lastCheck = -1;
@@ -104,20 +121,20 @@ export function createRecorder(keyNames) {
           k.releaseAt = frame + 1;
         }
         k.held = true;
-        lines.push(`${frame} key ${name(key)} down`);
+        add(`${frame} key ${name(key)} down`);
       } else if (k.held && frame < k.releaseAt) {
         k.due = true;
         due.push(key);
       } else {
         k.held = false;
-        lines.push(`${frame} key ${name(key)} up`);
+        add(`${frame} key ${name(key)} up`);
       }
     },
     mouse(dx, dy, frame) {
-      lines.push(`${frame} mouse ${dx} ${dy}`);
+      add(`${frame} mouse ${dx} ${dy}`);
     },
     buttons(mask, frame) {
-      lines.push(`${frame} buttons ${mask}`);
+      add(`${frame} buttons ${mask}`);
     },
     // A frame has run: frames is how many have; the releases it let go,
     // and the check when one is due (hash() gives the state's).
@@ -128,15 +145,20 @@ export function createRecorder(keyNames) {
         if (frames >= k.releaseAt) {
           k.due = false;
           k.held = false;
-          lines.push(`${frames} key ${name(key)} up`);
+          add(`${frames} key ${name(key)} up`);
         } else {
           still.push(key);
         }
       }
       due = still;
+      if (ended !== null) return;
       if (frames % CHECK_EVERY_FRAMES === 0) {
-        lines.push(`check ${frames} ${hash()}`);
+        add(`check ${frames} ${hash()}`);
         lastCheck = frames;
+      }
+      if (header.length + bytes > maxBytes - Math.min(64 << 10, maxBytes / 8)) {
+        ended = this.text(frames, hash, false);
+        onFull(frames);
       }
     },
     // The state before an Esc the program will end on: its end's check.
@@ -144,11 +166,13 @@ export function createRecorder(keyNames) {
       endHash = hash;
     },
     // The recording of the run so far: ended at frame end, its last state
-    // hash() (now) or the one aboutToEnd kept (the program has ended).
-    text(end, hash, ended) {
+    // hash() (now) or the one aboutToEnd kept (the program has ended); a
+    // full one as it ended.
+    text(end, hash, programEnded) {
+      if (ended !== null) return ended;
       let tail = '';
       if (lastCheck !== end) {
-        const last = ended ? endHash : hash();
+        const last = programEnded ? endHash : hash();
         if (last === null) return null;
         tail = `check ${end} ${last}\n`;
       }

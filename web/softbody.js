@@ -372,7 +372,9 @@ const ESC_AFTER_RELEASE_MS = 250;
 
 // Every run's recording, from its start (recorder.js): what the page's
 // own recordings say made them.
-const recorder = createRecorder(KEY_NAMES);
+const recorder = createRecorder(KEY_NAMES, {
+  onFull: (frame) => showNotice(`The run's recording is full (16 MiB) and ends at frame ${frame}: Save and Share give it to there, and the rest of the run goes unrecorded`),
+});
 const PROGRAM = 'softbody (the web page)';
 const ARITHMETIC = 'software';
 const ESC = pcKey('Escape');

@@ -119,6 +119,24 @@ test('FNV-1a as the native program hashes', async () => {
   assert.equal(hashText(fnv1a([Buffer.from('foo'), Buffer.from('bar')])), '85944171f73967e8');
 });
 
+test('a recording that fills its room ends at the frame it filled, whole, and takes no more', async () => {
+  const source = fs.readFileSync(path.join(root, 'web', 'recorder.js'), 'utf8');
+  const { createRecorder } = await import(`data:text/javascript,${encodeURIComponent(source)}`);
+  const full = [];
+  const recorder = createRecorder(['', 'esc'], { maxBytes: 4096, onFull: (frame) => full.push(frame) });
+  recorder.begin(5, [['cubeh.ent', Buffer.from('x')]], 'test', 'software');
+  for (let f = 0; f < 1000; f++) {
+    recorder.mouse(3, -2, f);
+    recorder.frameRan(f + 1, () => '0123456789abcdef');
+  }
+  assert.equal(full.length, 1);
+  const text = recorder.text(1000, () => 'ffffffffffffffff', false);
+  assert.ok(text.length <= 4096, `${text.length} bytes`);
+  assert.ok(text.endsWith(`check ${full[0]} 0123456789abcdef\nend ${full[0]}\n`), text.slice(-60));
+  assert.equal((text.match(/ mouse /g) ?? []).length, full[0]);
+  assert.match(text, /^check 70 0123456789abcdef$/m);
+});
+
 test('the page records a run of keys, touch and End as the program\'s Esc; softbody --replay verifies every check', async () => {
   const { page, problems, close } = await open('index.html?manual&start-ticks=777', { touch: true });
   try {
