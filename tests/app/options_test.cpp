@@ -121,25 +121,25 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"--capture-format", "avi"}, "softbody: --capture-format 'avi': expected apng, mp4, webm or gif"}));
 
 // A value each kind of placeholder takes.
-std::string goodValue(const app::OptionSpec& spec) {
-    const std::string p = spec.placeholder;
+std::string goodValue(const app::OptionSpec& option) {
+    const std::string p = option.placeholder;
     return p == "N" ? "1" : p == "N:FILE" ? "0:f" : p == "FORMAT" ? "mp4" : "f";
 }
 
 // Every option of the table: parsed, refused and listed as its row says.
 TEST(OptionTable, EveryRowIsReadAndListedAsItSays) {
     const std::string usage = app::usageText();
-    for (const app::OptionSpec& spec : app::optionTable()) {
-        SCOPED_TRACE(spec.name);
-        const std::string name = spec.name;
-        const std::string value = spec.placeholder != nullptr ? goodValue(spec) : "";
+    for (const app::OptionSpec& option : app::optionTable()) {
+        SCOPED_TRACE(option.name);
+        const std::string name = option.name;
+        const std::string value = option.placeholder != nullptr ? goodValue(option) : "";
         const std::vector<std::string> once =
-            spec.placeholder != nullptr ? std::vector<std::string>{name, value} : std::vector<std::string>{name};
+            option.placeholder != nullptr ? std::vector<std::string>{name, value} : std::vector<std::string>{name};
         AppOptions o;
         std::string message;
         // Without --headless: a window run.
         const ParseResult alone = parse(once, o, message);
-        if (spec.scope == app::Scope::Headless) {
+        if (option.scope == app::Scope::Headless) {
             EXPECT_EQ(alone, ParseResult::Error);
             EXPECT_EQ(message, "softbody: " + name + " is for --headless runs; the window has none");
         } else {
@@ -149,19 +149,19 @@ TEST(OptionTable, EveryRowIsReadAndListedAsItSays) {
         // A second time: kept when repeatable, else refused naming it.
         std::vector<std::string> twice = once;
         twice.insert(twice.end(), once.begin(), once.end());
-        if (spec.repeatable) {
+        if (option.repeatable) {
             EXPECT_EQ(parse(twice, o, message), alone) << message;
         } else {
             EXPECT_EQ(parse(twice, o, message), ParseResult::Error);
             EXPECT_EQ(message, "softbody: " + name + " given twice");
         }
-        if (spec.alias != nullptr) {
-            EXPECT_EQ(parse({spec.alias, name}, o, message), ParseResult::Error);
+        if (option.alias != nullptr) {
+            EXPECT_EQ(parse({option.alias, name}, o, message), ParseResult::Error);
             EXPECT_EQ(message, "softbody: " + name + " given twice");
         }
 
         // A value where it takes none, none where it needs one.
-        if (spec.placeholder == nullptr) {
+        if (option.placeholder == nullptr) {
             EXPECT_EQ(parse({name + "=x"}, o, message), ParseResult::Error);
             EXPECT_EQ(message, "softbody: " + name + " takes no value");
         } else {
@@ -182,7 +182,7 @@ TEST(OptionTable, EveryRowIsReadAndListedAsItSays) {
             continue;
         }
         const ParseResult inHeadless = parse(headless, o, message);
-        if (spec.scope == app::Scope::Window) {
+        if (option.scope == app::Scope::Window) {
             EXPECT_EQ(inHeadless, ParseResult::Error);
             EXPECT_EQ(message, "softbody: " + name + " is for the window; --headless has none");
         } else {
@@ -191,11 +191,11 @@ TEST(OptionTable, EveryRowIsReadAndListedAsItSays) {
 
         // Listed in --help: "  --name, -a PLACEHOLDER" at the start of a line.
         std::string label = "\n  " + name;
-        if (spec.alias != nullptr) {
-            label += std::string(", ") + spec.alias;
+        if (option.alias != nullptr) {
+            label += std::string(", ") + option.alias;
         }
-        if (spec.placeholder != nullptr) {
-            label += std::string(" ") + spec.placeholder;
+        if (option.placeholder != nullptr) {
+            label += std::string(" ") + option.placeholder;
         }
         EXPECT_NE(usage.find(label + " "), std::string::npos) << usage;
     }
@@ -203,15 +203,15 @@ TEST(OptionTable, EveryRowIsReadAndListedAsItSays) {
 
 TEST(OptionTable, NamesAreOneOptionEach) {
     std::vector<std::string> names;
-    for (const app::OptionSpec& spec : app::optionTable()) {
-        EXPECT_EQ(std::string(spec.name).rfind("--", 0), 0u) << spec.name;
-        names.push_back(spec.name);
-        if (spec.alias != nullptr) {
-            EXPECT_EQ(std::string(spec.alias).size(), 2u) << spec.alias;
-            names.push_back(spec.alias);
+    for (const app::OptionSpec& option : app::optionTable()) {
+        EXPECT_EQ(std::string(option.name).rfind("--", 0), 0u) << option.name;
+        names.push_back(option.name);
+        if (option.alias != nullptr) {
+            EXPECT_EQ(std::string(option.alias).size(), 2u) << option.alias;
+            names.push_back(option.alias);
         }
-        EXPECT_NE(spec.take, nullptr) << spec.name;
-        EXPECT_NE(std::string(spec.help), "") << spec.name;
+        EXPECT_NE(option.take, nullptr) << option.name;
+        EXPECT_NE(std::string(option.help), "") << option.name;
     }
     std::vector<std::string> sorted = names;
     std::sort(sorted.begin(), sorted.end());
@@ -230,14 +230,14 @@ TEST(OptionTable, HelpListsTheWindowOptionsAndKeysUnderTheirHeadings) {
     // The headless options' heading, if any option has it, comes between.
     const size_t headlessOnly = std::min(usage.find("\nHeadless only:\n"), keys);
     EXPECT_LT(windowOnly, headlessOnly);
-    for (const app::OptionSpec& spec : app::optionTable()) {
-        const size_t at = usage.find(std::string("\n  ") + spec.name);
+    for (const app::OptionSpec& option : app::optionTable()) {
+        const size_t at = usage.find(std::string("\n  ") + option.name);
         const app::Scope under = at < windowOnly     ? app::Scope::Both
                                  : at < headlessOnly ? app::Scope::Window
                                  : at < keys         ? app::Scope::Headless
                                                      : app::Scope::Both;
-        EXPECT_LT(at, keys) << spec.name;
-        EXPECT_EQ(under, spec.scope) << spec.name;
+        EXPECT_LT(at, keys) << option.name;
+        EXPECT_EQ(under, option.scope) << option.name;
     }
     ASSERT_FALSE(app::windowKeys().empty());
     for (const app::WindowKey& k : app::windowKeys()) {

@@ -6,10 +6,10 @@
 #include "frontend/app/options.h"
 
 int main() {
-    for (const app::OptionSpec& spec : app::optionTable()) {
-        std::printf("%s\n", spec.name);
-        if (spec.alias != nullptr) {
-            std::printf("%s\n", spec.alias);
+    for (const app::OptionSpec& option : app::optionTable()) {
+        std::printf("%s\n", option.name);
+        if (option.alias != nullptr) {
+            std::printf("%s\n", option.alias);
         }
     }
     for (const app::WindowKey& k : app::windowKeys()) {

@@ -215,9 +215,9 @@ constexpr WindowKey WINDOW_KEYS[] = {
 };
 
 const OptionSpec* findOption(const std::string& name) {
-    for (const OptionSpec& spec : OPTIONS) {
-        if (name == spec.name || (spec.alias != nullptr && name == spec.alias)) {
-            return &spec;
+    for (const OptionSpec& option : OPTIONS) {
+        if (name == option.name || (option.alias != nullptr && name == option.alias)) {
+            return &option;
         }
     }
     return nullptr;
@@ -255,25 +255,25 @@ ParseResult parseOptions(int argc, const char* const* argv, const std::string& d
                 hasInline = true;
             }
         }
-        const OptionSpec* spec = findOption(name);
-        if (spec == nullptr) {
+        const OptionSpec* option = findOption(name);
+        if (option == nullptr) {
             message = "softbody: unknown option '" + arg + "' (try --help)";
             return ParseResult::Error;
         }
         // A second value for a one-time option would silently win over the
         // first.
-        const bool again = std::find(given.begin(), given.end(), spec) != given.end();
-        if (again && !spec->repeatable) {
+        const bool again = std::find(given.begin(), given.end(), option) != given.end();
+        if (again && !option->repeatable) {
             message = "softbody: " + name + " given twice";
             return ParseResult::Error;
         }
         if (!again) {
-            given.push_back(spec);
+            given.push_back(option);
         }
         // The value: the text after '=' in --name=value, or the next
         // argument.
         std::string value;
-        if (spec->placeholder == nullptr) {
+        if (option->placeholder == nullptr) {
             if (hasInline) {
                 message = "softbody: " + name + " takes no value";
                 return ParseResult::Error;
@@ -287,7 +287,7 @@ ParseResult parseOptions(int argc, const char* const* argv, const std::string& d
             return ParseResult::Error;
         }
         reader.name = name;
-        if (!spec->take(reader, value)) {
+        if (!option->take(reader, value)) {
             return ParseResult::Error;
         }
     }
@@ -298,13 +298,13 @@ ParseResult parseOptions(int argc, const char* const* argv, const std::string& d
         return ParseResult::Version;
     }
     // The first option given that this kind of run has no use for.
-    for (const OptionSpec* spec : given) {
-        if (spec->scope == Scope::Window && o.headless) {
-            message = std::string("softbody: ") + spec->name + " is for the window; --headless has none";
+    for (const OptionSpec* option : given) {
+        if (option->scope == Scope::Window && o.headless) {
+            message = std::string("softbody: ") + option->name + " is for the window; --headless has none";
             return ParseResult::Error;
         }
-        if (spec->scope == Scope::Headless && !o.headless) {
-            message = std::string("softbody: ") + spec->name + " is for --headless runs; the window has none";
+        if (option->scope == Scope::Headless && !o.headless) {
+            message = std::string("softbody: ") + option->name + " is for --headless runs; the window has none";
             return ParseResult::Error;
         }
     }
@@ -388,22 +388,22 @@ std::string makeUsage() {
         {Scope::Both, nullptr}, {Scope::Window, "Window only:"}, {Scope::Headless, "Headless only:"}};
     for (const auto& [scope, heading] : groups) {
         bool first = true;
-        for (const OptionSpec& spec : OPTIONS) {
-            if (spec.scope != scope) {
+        for (const OptionSpec& option : OPTIONS) {
+            if (option.scope != scope) {
                 continue;
             }
             if (first && heading != nullptr) {
                 out += std::string(heading) + "\n";
             }
             first = false;
-            std::string label = spec.name;
-            if (spec.alias != nullptr) {
-                label += std::string(", ") + spec.alias;
+            std::string label = option.name;
+            if (option.alias != nullptr) {
+                label += std::string(", ") + option.alias;
             }
-            if (spec.placeholder != nullptr) {
-                label += std::string(" ") + spec.placeholder;
+            if (option.placeholder != nullptr) {
+                label += std::string(" ") + option.placeholder;
             }
-            addEntry(out, label, spec.help);
+            addEntry(out, label, option.help);
         }
     }
     out += "The window keeps these keys for itself (the demo never sees them):\n";

@@ -8,7 +8,7 @@
 // (with a .h where the group has an inline common case).  Every result
 // goes through the one rounding, round_pack; every operand that is not a
 // finite nonzero number through the one special-operand routine, special
-// in internals.h with specials.cpp; long_division.h is the division the
+// in internals.h with unusual_operands.cpp; long_division.h is the division the
 // quotient and the square root share.
 //
 // Include util/soft_extended.h, not this: the inline operations the type's

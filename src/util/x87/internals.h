@@ -1,6 +1,6 @@
 // What the operations' own files share and the type's users do not see:
 // operands taken apart, the default NaN, and the one routine for operands
-// that are not finite nonzero numbers (special, below; specials.cpp).
+// that are not finite nonzero numbers (special, below; unusual_operands.cpp).
 #pragma once
 
 #include <bit>
@@ -118,7 +118,7 @@ constexpr Specials ROOT = {{
 }, true};
 
 // The table's answer for operands that are not both finite and nonzero
-// (specials.cpp).
+// (unusual_operands.cpp).
 std::optional<SoftExtended> specialAnswer(const Specials& rules, SoftExtended a, SoftExtended b, uint16_t flip);
 
 // The answer of an operation whose rules are `rules` where they give one;
