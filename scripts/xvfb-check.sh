@@ -580,7 +580,7 @@ scenario_captures() {
   [ "$(stat -c %s "$dir/softbody-0001.webm")" -gt 10000 ] || fail "the clip softbody-0001.webm is too small to be a video"
   finish 60 "softbody to end after 1400 frames" "$dir/captures.txt"
   rate_checks "$dir/captures.txt" || fail "frame rate $(rate_of "$dir/captures.txt") is more than 5 % below 70 with a clip rendered"
-  shown apng --scale 2 --frames 700
+  shown apng --scale 2 --frames 70000
   xdotool key --window "$window" F12
   wait_until 5 "F12 to save softbody-0002.png" test -s "$dir/softbody-0002.png"
   xdotool key --window "$window" alt+F12
