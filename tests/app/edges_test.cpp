@@ -132,6 +132,9 @@ TEST_P(DataFolderRefused, InOneLineThatSaysWhy) {
     const std::vector<std::string> args = c.make(dir, env);
     std::vector<std::string> front = {"env", "-u", "SOFTBODY_DATA"};
     front.insert(front.end(), env.begin(), env.end());
+    if (c.asUser && runningAsRoot() && !normalUserReaches(SOFTBODY_BINARY_DIR)) {
+        GTEST_SKIP() << "a normal user cannot reach this tree";
+    }
     if (c.asUser) {
         const std::vector<std::string> user = asNormalUser();
         front.insert(front.end(), user.begin(), user.end());
@@ -216,6 +219,9 @@ class OutputRefusedBeforeTheRun : public ::testing::TestWithParam<OutputCase> {}
 // Nothing runs: no frame, no line of the program's, status 2.
 TEST_P(OutputRefusedBeforeTheRun, InOneLine) {
     const OutputCase& c = GetParam();
+    if (c.asUser && runningAsRoot() && !normalUserReaches(SOFTBODY_BINARY_DIR)) {
+        GTEST_SKIP() << "a normal user cannot reach this tree";
+    }
     const std::string dir = fs::canonical(openScratch()).string();
     const std::vector<std::string> outputs = c.make(dir);
     std::vector<std::string> args = {"--headless", "--frames", "30"};

@@ -7,6 +7,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +41,22 @@ inline std::vector<std::string> asNormalUser() {
         return {};
     }
     return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+}
+
+// Whether a normal user (not the owner, not of the group) may pass through
+// every folder above path: a tree cloned into a folder only its owner may
+// enter (mktemp -d's) keeps the program and its data from nobody.
+inline bool normalUserReaches(const std::string& path) {
+    std::string at = path;
+    while (!at.empty() && at != "/") {
+        struct stat st {};
+        if (::stat(at.c_str(), &st) != 0 || (S_ISDIR(st.st_mode) && (st.st_mode & S_IXOTH) == 0)) {
+            return false;
+        }
+        const size_t slash = at.find_last_of('/');
+        at = slash == 0 ? "/" : at.substr(0, slash);
+    }
+    return true;
 }
 
 // Starts argv in dir, standard input from /dev/null, standard output into

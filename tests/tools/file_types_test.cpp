@@ -197,6 +197,9 @@ TEST_P(FileTypes, OneLineAndTheDocumentedStatus) {
     if (c.kind == NO_PERMISSION && root && !c.asNobody) {
         GTEST_SKIP() << "root may search any folder";
     }
+    if (c.asNobody && !normalUserReaches(SOFTBODY_BINARY_DIR)) {
+        GTEST_SKIP() << "a normal user cannot reach this tree";
+    }
     const std::string dir = scratchDir();
     fs::permissions(dir, fs::perms::all);
     makeKinds(dir);
