@@ -179,6 +179,10 @@ stop() {
   wait "$demo_pid" || true
   demo_pid=
 }
+# Esc sent to the window, as a run that ends on it: the program ends on the
+# make, and may have closed its window before a release could be sent to it
+# (xdotool's `key` would then fail on the release), so only the press goes.
+esc_to_window() { xdotool keydown --window "$window" Escape; }
 # The printed statistics of a run's output.
 has_statistics() { grep -q "Shutting Down..." "$1" && grep -q "Frames Per Second: " "$1"; }
 statistics_of() { tail -c 200 "$1" | tr '\n' ' ' | sed 's/.*Shutting/Shutting/'; }
@@ -540,7 +544,7 @@ scenario_viewer() {
   xdotool keyup Up
   held_keys=()
   convert "xwd:$dir/camera-20.xwd" "$dir/live.png"
-  xdotool key --window "$window" Escape
+  esc_to_window
   finish 10 "Esc to end the run taken over" "$dir/viewer.txt"
   grep -q "diverges" "$dir/viewer.txt" && fail "the viewer said the recording diverges: $(grep diverges "$dir/viewer.txt")"
   "$softbody" --headless --replay "$dir/taken.rec" >"$dir/again.txt" 2>&1 || fail "the recording taken over does not replay: $(tail -1 "$dir/again.txt")"
@@ -592,7 +596,7 @@ scenario_captures() {
   n=$(apng_frames "$dir/softbody-0003.png")
   echo "Alt+F12 twice: softbody-0003.png, $n frames"
   [ "$n" -ge 20 ] || fail "softbody-0003.png holds $n frames, not the 20 and more shown while it recorded"
-  xdotool key --window "$window" Escape
+  esc_to_window
   finish 10 "Esc to end the run" "$dir/apng.txt"
 }
 
