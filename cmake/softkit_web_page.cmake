@@ -50,7 +50,9 @@ function(softkit_add_web_page target)
   endif()
 
   target_compile_definitions(${target} PRIVATE main=softkit_program_main)
-  target_link_options(${target} PRIVATE -mexec-model=reactor -Wl,--strip-debug)
+  # The stack first in memory, below the data: a call that outgrows it
+  # traps instead of writing over the data.
+  target_link_options(${target} PRIVATE -mexec-model=reactor -Wl,--strip-debug -Wl,--stack-first -Wl,-z,stack-size=262144)
   set_target_properties(${target} PROPERTIES SUFFIX .wasm RUNTIME_OUTPUT_DIRECTORY ${dir})
   find_program(WASM_OPT wasm-opt)
   if(WASM_OPT)

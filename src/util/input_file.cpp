@@ -75,17 +75,21 @@ bool readInputFile(const std::string& path, std::size_t maxBytes, std::string& b
     }
     bytes.reserve(static_cast<std::size_t>(check.size));
     // One byte past the limit is asked for, so that a file which grew past
-    // it since its size was taken is caught rather than cut.
-    char chunk[65536];
+    // it since its size was taken is caught rather than cut.  The bytes go
+    // straight into the string: a buffer of this size on the stack would
+    // be the whole stack of the web module.
+    constexpr std::size_t CHUNK = 65536;
     for (;;) {
-        const std::size_t left = maxBytes - bytes.size();
-        const std::size_t want = left < sizeof chunk ? left + 1 : sizeof chunk;
-        const std::size_t n = std::fread(chunk, 1, want, f);
-        if (bytes.size() + n > maxBytes) {
+        const std::size_t had = bytes.size();
+        const std::size_t left = maxBytes - had;
+        const std::size_t want = left < CHUNK ? left + 1 : CHUNK;
+        bytes.resize(had + want);
+        const std::size_t n = std::fread(bytes.data() + had, 1, want, f);
+        bytes.resize(had + n);
+        if (had + n > maxBytes) {
             check.fault = InputFault::TooLarge;
             break;
         }
-        bytes.append(chunk, n);
         if (n < want) {
             break;
         }
