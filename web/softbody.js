@@ -620,9 +620,11 @@ document.addEventListener('visibilitychange', () => {
 
 // --- the screen --------------------------------------------------------------------
 
+// The picture: the frame as it stands, or once the run has ended the last
+// frame it ran (the module keeps it: the shutdown clears the screen).
 function draw() {
   if (run === null || !run.alive) return;
-  const ptr = enter(() => run.ex.sb_pixels());
+  const ptr = enter(() => run.ex.sb_picture());
   if (ptr === undefined) return;
   const pixels = new Uint8ClampedArray(run.ex.memory.buffer, ptr, WIDTH * HEIGHT * 4);
   ctx.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0);
@@ -806,23 +808,36 @@ el.takeover.addEventListener('click', () => {
   takeOver();
 });
 
-// A replay to the frame: on, quietly; back, from its start again.  At its
-// end (toEnd) the step after the last frame ends the run, as the
-// recording's did.
+// The most frames a seek runs in one call of the module's: the tab is
+// kept answering between them, the status saying how far the seek is.
+const SEEK_TURN_FRAMES = 250;
+
+// A replay to the frame, from the snapshot the module keeps nearest before
+// it (exports.cpp, sb_seek), quietly; a replay that had ended (at its end,
+// its divergence, by Esc) is running again from there.  At its end (toEnd)
+// the step after the last frame ends the run, as the recording's did.
 async function seekTo(frame, toEnd = false) {
-  const text = recordings.current();
-  if (text === null || !replaying() || holding !== null || frame === run.frames) return;
+  if (!replaying() || holding !== null || !run.alive || frame === run.frames) return;
   const wasPaused = paused;
-  if (frame < run.frames) {
-    restartAt(run.startTicks);
-    replayRecording(text);
-  }
-  while (run.frames < frame && run.running) {
-    holding = `seeking: frame ${run.frames} of ${frame}`;
+  for (;;) {
+    const at = enter(() => run.ex.sb_seek(frame, SEEK_TURN_FRAMES));
+    if (at === undefined) break;  // the program ended through its exit
+    const moved = at !== run.frames;
+    const going = run.ex.sb_running() === 1;
+    run.frames = at;
+    if (going !== run.running) {
+      run.running = going;
+      run.exitStatus = going ? null : run.ex.sb_status();
+      if (!going) releaseInput();
+    }
+    run.verdict = enter(readVerdict) ?? run.verdict;
+    draw();
+    if (at === frame || !going || !moved) break;
+    holding = `seeking: frame ${at} of ${frame}`;
     showState();
-    if (stepFrames(Math.min(250, frame - run.frames)) === 0) break;
     await new Promise((resolve) => setTimeout(resolve, 0));
   }
+  showText();
   if (toEnd && run.running && run.frames === frame) stepFrames(1);
   holding = null;
   paused = wasPaused && run.running;

@@ -4,8 +4,9 @@
 // (frontend/common/host_keys.h): Space pause and play on, '.' and ','
 // one frame on and back while paused, Left and Right a second back and
 // on, Home and End the start and the end, '[' and ']' half and twice the
-// speed (1/8 to 8), T take over.  A seek on runs the frames quietly; a
-// seek back replays the recording from its start to the frame.
+// speed (1/8 to 8), T take over.  A seek, on or back, goes from the
+// snapshot nearest before the frame that the module keeps, and runs the
+// frames after it quietly.
 //
 // The page's part (page): text() the recording replaying (or null);
 // replaying(); frames(); paused(), setPaused(on); speed(), setSpeed(s);

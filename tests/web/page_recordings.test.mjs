@@ -17,7 +17,7 @@ import { after, before, test } from 'node:test';
 
 import { chromium } from 'playwright-core';
 
-import { nativeReplay, nativeRun } from './native.mjs';
+import { firstDifference, nativeReplay, nativeRun } from './native.mjs';
 import { config, PLANTED, RECORDINGS } from './scenarios.mjs';
 import { serve } from './server.mjs';
 
@@ -41,11 +41,12 @@ after(async () => {
   await site?.close();
 });
 
-async function open(address, { touch = false } = {}) {
+async function open(address, { touch = false, init = null } = {}) {
   const context = await browser.newContext(touch
     ? { viewport: { width: 390, height: 844 }, screen: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true, acceptDownloads: true }
     : { viewport: { width: 1366, height: 768 }, acceptDownloads: true });
   const page = await context.newPage();
+  if (init !== null) await page.addInitScript(init);
   const problems = [];
   page.on('console', (m) => {
     if (m.type() === 'error' || m.type() === 'warning') problems.push(`${m.type()}: ${m.text()}`);
@@ -554,7 +555,7 @@ test('the viewer: its timeline with the checks, seeks on and back (the state as 
     await settled();
     assert.equal(await page.evaluate(() => window.softbody.frames), r.end);
     assert.equal(await page.locator('#viewer-verdict').textContent(), `verified: all ${r.checks.length} checks equal`);
-    // Left: a second back, from the start again; the state the native run's.
+    // Left: a second back, from a snapshot before it; the state the native run's.
     await page.keyboard.press('ArrowLeft');
     await settled();
     assert.equal(await page.evaluate(() => window.softbody.frames), r.end - 70);
@@ -587,6 +588,120 @@ test('the viewer: its timeline with the checks, seeks on and back (the state as 
     await page.waitForFunction(() => window.softbody.verdict() === null);
     assert.equal(await page.evaluate(() => window.softbody.frames), 700);
     assert.equal(await page.locator('#viewer').isVisible(), false);
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
+
+// The picture on the page's canvas, RGBA (through a canvas of its own, so
+// that the page's is never read back).
+async function shown(page) {
+  const base64 = await page.evaluate(() => {
+    const copy = document.createElement('canvas');
+    copy.width = 320;
+    copy.height = 200;
+    const g = copy.getContext('2d', { willReadFrequently: true });
+    g.drawImage(document.getElementById('frame'), 0, 0);
+    const p = g.getImageData(0, 0, 320, 200).data;
+    let s = '';
+    for (let i = 0; i < p.length; i += 0x8000) s += String.fromCharCode(...p.subarray(i, i + 0x8000));
+    return btoa(s);
+  });
+  return new Uint8Array(Buffer.from(base64, 'base64'));
+}
+
+// The instances of the module the page makes, counted in window.instances.
+function countInstances() {
+  const Instance = WebAssembly.Instance;
+  window.instances = 0;
+  WebAssembly.Instance = function (module, imports) {
+    window.instances++;
+    return new Instance(module, imports);
+  };
+}
+
+const eventsOf = (text) => text.split('\n').filter((l) => /^\d+ /.test(l)).map((l) => `${l}\n`).join('');
+
+test('the viewer seeks back and on in the module, from its snapshots: at every frame the dump and the picture are the straight run\'s', async () => {
+  const r = byName('pushes.rec');
+  // Each seek, and how: the timeline, the keys, after the end too.
+  const seeks = [
+    { how: 'range', to: 300 }, { how: 'ArrowRight', to: 370 }, { how: 'range', to: 1200 }, { how: 'Home', to: 0 },
+    { how: 'range', to: 650 }, { how: 'ArrowLeft', to: 580 }, { how: 'End', to: r.end }, { how: 'range', to: 700 },
+  ];
+  const frames = [...new Set(seeks.map((s) => s.to).filter((k) => k > 0 && k < r.end)), 1000];
+  const native = nativeRun({ exe: config.exe, data: config.data, startTicks: r.startTicks, script: eventsOf(r.text),
+    frames: r.end, dumps: frames.map((k) => k - 1), shots: frames.map((k) => k - 1) });
+  assert.equal(native.status, 0, native.stderr);
+  const { page, problems, close } = await open('index.html?manual', { init: countInstances });
+  try {
+    const settled = () => page.waitForFunction(() => !/seeking/.test(document.getElementById('status').textContent));
+    const same = async (k, how) => {
+      assert.equal(await page.evaluate(() => window.softbody.frames), k, how);
+      assert.equal(await page.evaluate(() => window.softbody.dump()), native.dumps.get(k - 1), `dump at ${k} (${how})`);
+      assert.equal(firstDifference(await shown(page), native.shots.get(k - 1)), -1, `picture at ${k} (${how})`);
+    };
+    await pick(page, r.file);
+    const instances = await page.evaluate(() => window.instances);
+    assert.equal(await step(page, 1000), 1000);
+    await same(1000, 'played');
+    for (const s of seeks) {
+      if (s.how === 'range') await page.locator('#viewer-range').fill(String(s.to));
+      else {
+        // The viewer's keys, not the timeline's own while it has the focus.
+        await page.evaluate(() => document.activeElement?.blur());
+        await page.keyboard.press(s.how);
+      }
+      await settled();
+      const how = `${s.how} to ${s.to}`;
+      if (s.to === r.end) {
+        assert.equal(await page.evaluate(() => window.softbody.frames), r.end, how);
+        assert.deepEqual(await verdict(page), { checks: r.checks.length, equal: r.checks.length, diverged: null, ended: true, allEqual: true });
+      } else if (s.to > 0) {
+        await same(s.to, how);
+        assert.equal(await page.evaluate(() => window.softbody.running), true, how);
+        assert.equal((await verdict(page)).equal, r.checks.filter((c) => c.frame <= s.to).length, how);
+      } else {
+        assert.equal(await page.evaluate(() => window.softbody.frames), 0, how);
+      }
+    }
+    // Every seek was the module's, in the run the recording was opened in.
+    assert.equal(await page.evaluate(() => window.instances), instances);
+    // From 700, after the end and back, it plays to its end verified again.
+    assert.equal(await step(page, r.end), r.end - 700);
+    assert.deepEqual(await verdict(page), { checks: r.checks.length, equal: r.checks.length, diverged: null, ended: true, allEqual: true });
+    assert.match(await page.locator('#status').textContent(), new RegExp(`replay: all ${r.checks.length} checks equal$`));
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
+
+test('a replay that diverges keeps the frame it diverged at on the picture, the divergence said; back from it the run before plays', async () => {
+  const at = PLANTED.divergesAt;
+  const native = nativeRun({ exe: config.exe, data: config.data, startTicks: PLANTED.startTicks, script: eventsOf(PLANTED.text),
+    frames: at, dumps: [34, at - 1], shots: [34, at - 1] });
+  const { page, problems, close } = await open('index.html?manual');
+  try {
+    const settled = () => page.waitForFunction(() => !/seeking/.test(document.getElementById('status').textContent));
+    await pick(page, PLANTED.file);
+    assert.equal(await step(page, PLANTED.end), at);
+    assert.equal(firstDifference(await shown(page), native.shots.get(at - 1)), -1, 'the picture is the frame it diverged at');
+    assert.match(await page.locator('#status').textContent(), new RegExp(`replay diverges at frame ${at}$`));
+    assert.equal(await page.locator('#viewer-verdict').textContent(), `diverged at frame ${at}`);
+    assert.equal(await page.locator('#frame.ended').count(), 1);
+    // Back into the run before the divergence, and on to it again.
+    await page.locator('#viewer-range').fill('35');
+    await settled();
+    assert.equal(await page.evaluate(() => window.softbody.running), true);
+    assert.equal(await page.evaluate(() => window.softbody.dump()), native.dumps.get(34));
+    assert.equal(firstDifference(await shown(page), native.shots.get(34)), -1, 'the picture at frame 35');
+    assert.equal(await page.locator('#frame.ended').count(), 0);
+    assert.equal(await step(page, PLANTED.end), at - 35);
+    assert.equal(firstDifference(await shown(page), native.shots.get(at - 1)), -1, 'the picture at the divergence, again');
+    assert.equal((await verdict(page)).diverged.frame, at);
+    assert.match(await page.locator('#status').textContent(), /^ended after 70 frames, status 1 · replay diverges at frame 70$/);
     assert.deepEqual(problems, []);
   } finally {
     await close();

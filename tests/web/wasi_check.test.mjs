@@ -232,6 +232,116 @@ test('the check at a recording\'s end is verified before the shutdown, and its d
   }
 });
 
+// A recording's event lines, as the --input script of a native run.
+const eventsOf = (text) => text.split('\n').filter((l) => /^\d+ /.test(l)).map((l) => `${l}\n`).join('');
+
+test('a replay seeks back from the snapshot before the frame and on past what it has run, its state the straight run\'s', () => {
+  const r = RECORDINGS.find((x) => x.name === 'pushes.rec');
+  const frames = [300, 1100, 50, 700, 1399];
+  const native = nativeRun({ exe: config.exe, data: config.data, startTicks: r.startTicks, script: eventsOf(r.text),
+    frames: r.end, dumps: frames.map((k) => k - 1), shots: frames.map((k) => k - 1) });
+  assert.equal(native.status, 0, native.stderr);
+  const same = (run, k) => {
+    assert.equal(run.dump(), native.dumps.get(k - 1), `dump after ${k} frames`);
+    assert.equal(firstDifference(run.pixels(), native.shots.get(k - 1)), -1, `pixels after ${k} frames`);
+  };
+  const run = new WasiRun(module, config.data);
+  try {
+    run.start(r.startTicks);
+    run.replay(r.text);
+    assert.equal(run.step(1000), 1000);
+    // Back from 1000 to 300 runs at most 20 frames: from the snapshot of
+    // frame 280 (one every 140 frames), not from the start.
+    assert.equal(run.seek(300, 20), 300);
+    same(run, 300);
+    assert.equal(run.verdict(), `checks ${r.checks.length} equal 4`);
+    // On to 1100 from the snapshot of 980, past the 250 frames a call may
+    // run from 300.
+    assert.equal(run.seek(1100, 250), 1100);
+    same(run, 1100);
+    // A seek in pieces: the first stops where it was told to.
+    assert.equal(run.seek(50, 10), 10);
+    assert.equal(run.seek(50, 100), 50);
+    same(run, 50);
+    // Played to its end: verified, ended; then back into it, a run again,
+    // and to its end once more.
+    assert.equal(run.step(r.end), r.end - 50);
+    assert.equal(run.running, false);
+    assert.equal(run.verdict(), `checks ${r.checks.length} equal ${r.checks.length}`);
+    assert.equal(run.seek(r.end + 10), r.end, 'nothing past the end');
+    assert.equal(run.seek(700, 1000), 700);
+    assert.equal(run.running, true);
+    same(run, 700);
+    assert.equal(run.verdict(), `checks ${r.checks.length} equal 10`);
+    assert.equal(run.seek(1399), 1399);
+    same(run, 1399);
+    assert.equal(run.step(10), 1);
+    assert.equal(run.running, false);
+    assert.equal(run.status(), 0);
+    assert.equal(run.verdict(), `checks ${r.checks.length} equal ${r.checks.length}`);
+    // Each end was finished: the shutdown's statistics and the verdict.
+    const verdictLine = `replay: ${r.end} frames, ${r.checks.length} checks, all equal\n`;
+    assert.ok(run.text().endsWith(verdictLine));
+    assert.equal(run.text().split(verdictLine).length - 1, 2);
+  } finally {
+    run.close();
+  }
+});
+
+test('a replay that diverged shows the frame it diverged at, and seeks back into the run before it', () => {
+  const native = nativeRun({ exe: config.exe, data: config.data, startTicks: PLANTED.startTicks, script: eventsOf(PLANTED.text),
+    frames: PLANTED.divergesAt, dumps: [34, PLANTED.divergesAt - 1], shots: [34, PLANTED.divergesAt - 1] });
+  const run = new WasiRun(module, config.data);
+  try {
+    run.start(PLANTED.startTicks);
+    run.replay(PLANTED.text);
+    assert.equal(run.step(PLANTED.end), PLANTED.divergesAt);
+    const diverged = run.verdict();
+    assert.match(diverged, / diverged 70 /);
+    // The shutdown has cleared the frame memory; the picture is the frame
+    // the run diverged at.
+    assert.equal(firstDifference(run.picture(), native.shots.get(PLANTED.divergesAt - 1)), -1);
+    assert.notEqual(firstDifference(run.pixels(), native.shots.get(PLANTED.divergesAt - 1)), -1);
+    assert.equal(run.seek(35), 35);
+    assert.equal(run.running, true);
+    assert.equal(run.dump(), native.dumps.get(34));
+    assert.equal(firstDifference(run.picture(), native.shots.get(34)), -1);
+    // On again, it diverges where it did, and says the same.
+    assert.equal(run.step(PLANTED.end), PLANTED.divergesAt - 35);
+    assert.equal(run.running, false);
+    assert.equal(run.verdict(), diverged);
+    assert.equal(run.status(), 1);
+    assert.equal(run.dump(), native.dumps.get(PLANTED.divergesAt - 1));
+  } finally {
+    run.close();
+  }
+});
+
+test('a replay that diverged at a frame it keeps a snapshot of ends there again however it is reached', () => {
+  // pushes.rec with its check of frame 140 made wrong: the frames a
+  // snapshot is taken after (one every 140).
+  const r = RECORDINGS.find((x) => x.name === 'pushes.rec');
+  const right = /^check 140 ([0-9a-f]{16})$/m.exec(r.text)[1];
+  const wrong = right.replace(/^./, (c) => (c === '0' ? '1' : '0'));
+  const run = new WasiRun(module, config.data);
+  try {
+    run.start(r.startTicks);
+    run.replay(r.text.replace(`check 140 ${right}`, `check 140 ${wrong}`));
+    assert.equal(run.step(r.end), 140);
+    const diverged = run.verdict();
+    assert.equal(diverged, `checks ${r.checks.length} equal 1 diverged 140 ${wrong} ${right}`);
+    assert.equal(run.seek(100), 100);
+    assert.equal(run.running, true);
+    assert.equal(run.seek(140), 140);
+    assert.equal(run.running, false);
+    assert.equal(run.status(), 1);
+    assert.equal(run.verdict(), diverged);
+    assert.equal(run.seek(200), 140);
+  } finally {
+    run.close();
+  }
+});
+
 test('replay() refuses a run already going, a second recording, other ticks, other data and a bad line', () => {
   const r = RECORDINGS[0];
   const refused = (prepare, text, message, data = config.data) => {

@@ -56,6 +56,16 @@ export class WasiRun {
     return ran;
   }
 
+  // A replay to the state after `frame` frames, at most `most` of them run
+  // in this call (exports.cpp, sb_seek): the frame the run stands at.
+  seek(frame, most = 0xffffffff) {
+    let at = 0;
+    this.enter(() => {
+      at = this.ex.sb_seek(frame, most);
+    });
+    return at;
+  }
+
   key(byte) {
     this.ex.sb_key(byte);
   }
@@ -100,6 +110,12 @@ export class WasiRun {
 
   pixels() {
     return new Uint8Array(this.ex.memory.buffer, this.ex.sb_pixels(), 320 * 200 * 4).slice();
+  }
+
+  // What the page shows (sb_picture): the frame, or after the end the last
+  // one run.
+  picture() {
+    return new Uint8Array(this.ex.memory.buffer, this.ex.sb_picture(), 320 * 200 * 4).slice();
   }
 
   get running() {

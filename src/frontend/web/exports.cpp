@@ -120,6 +120,12 @@ SB_EXPORT("sb_verdict") const char* sbVerdict() {
     return giveBack(text);
 }
 
+// A replay to the state after `frame` frames, from the nearest snapshot
+// before it that the module keeps (web_run.h, seek), at most `most` frames
+// run quietly a call: the frame it stands at after.  The page calls again
+// while that is short of the frame and the run goes on.
+SB_EXPORT("sb_seek") uint32_t sbSeek(uint32_t frame, uint32_t most) { return webfront::seek(frame, most); }
+
 // The status the run ended with by itself (Esc, a replay's end or its
 // divergence): 0, or 1 when a replay diverged.
 SB_EXPORT("sb_status") int32_t sbStatus() { return webfront::endStatus(); }
@@ -135,6 +141,13 @@ SB_EXPORT("sb_result_length") uint32_t sbResultLength() { return static_cast<uin
 // The frame through the DAC: 320 x 200 RGBA.
 SB_EXPORT("sb_pixels") const uint8_t* sbPixels() {
     webfront::renderRgba(rgba);
+    return rgba;
+}
+
+// The picture to show, 320 x 200 RGBA: the frame through the DAC, and once
+// the run has ended the last frame it ran.
+SB_EXPORT("sb_picture") const uint8_t* sbPicture() {
+    webfront::renderPicture(rgba);
     return rgba;
 }
 

@@ -1,5 +1,6 @@
 #include "frontend/web/web_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -9,6 +10,7 @@
 #include "frontend/common/frame_rgb.h"
 #include "frontend/headless/headless_host.h"
 #include "frontend/headless/recording.h"
+#include "frontend/session/playback.h"
 #include "frontend/session/session.h"
 #include "frontend/session/state_hash.h"
 #include "input/scan_codes.h"
@@ -27,6 +29,15 @@ int status = 0;
 bool replaying = false;
 bool divergenceNoted = false;
 uint64_t divergedHash = 0;
+
+// A replay's snapshots, for its seeks: taken as it runs, the first at
+// frame 0.
+session::Timeline timeline;
+
+// The frame as it stood when the run ended, before the shutdown cleared
+// it: what the page goes on showing.
+common::ShownFrame lastShown;
+bool lastKept = false;
 
 // Memory the end of the module may need once the heap is full (the
 // finisher's few strings, standard error's writes): given back first.
@@ -98,6 +109,49 @@ bool checkDueNow() {
     return next < checks.size() && checks[next].frame == run.frame;
 }
 
+// After the session's steps: a divergence's state noted, and a run that
+// has just ended finished (its shutdown, its statistics, its status).
+void endIfOver() {
+    // The state a check that differs hashed is still the machine's after
+    // the step that verified it.  The check at the run's end is verified by
+    // finish, before the program's shutdown: its state is taken here first,
+    // so that nothing the shutdown does can be taken for it.
+    if (run.diverged && !divergenceNoted) {
+        divergedHash = session::stateHash();
+        divergenceNoted = true;
+    }
+    // A snapshot of the frame that diverged stands after the check that
+    // differed: a seek from it would run on past the divergence.  The
+    // replay keeps none from that frame on.
+    if (run.diverged && run.divergedAt > 0) {
+        session::forgetAfter(timeline, run.divergedAt - 1);
+    }
+    if (!run.running && run.started) {
+        common::frameAsShown(lastShown);
+        lastKept = true;
+        const uint64_t atEnd = !run.diverged && checkDueNow() ? session::stateHash() : 0;
+        status = session::finish(run);
+        if (run.diverged && !divergenceNoted) {
+            divergedHash = atEnd;
+            divergenceNoted = true;
+        }
+    }
+}
+
+// The frame of the snapshot a seek to `frame` would start from: the last
+// at or before it; false when there is none.
+bool snapshotBefore(uint32_t frame, uint32_t& at) {
+    bool found = false;
+    for (const auto& snap : timeline.snapshots) {
+        if (snap->frame > frame) {
+            break;
+        }
+        at = snap->frame;
+        found = true;
+    }
+    return found;
+}
+
 }  // namespace
 
 void start(uint32_t startTicks) {
@@ -111,6 +165,8 @@ void start(uint32_t startTicks) {
     replaying = false;
     divergenceNoted = false;
     divergedHash = 0;
+    timeline = session::Timeline{};
+    lastKept = false;
     session::start(run);
 }
 
@@ -119,22 +175,10 @@ bool step() {
         return false;
     }
     const bool ran = session::step(run);
-    // The state a check that differs hashed is still the machine's after
-    // the step that verified it.  The check at the run's end is verified by
-    // finish, before the program's shutdown: its state is taken here first,
-    // so that nothing the shutdown does can be taken for it.
-    if (run.diverged && !divergenceNoted) {
-        divergedHash = session::stateHash();
-        divergenceNoted = true;
+    if (ran && replaying) {
+        session::noteFrame(run, timeline);
     }
-    if (!run.running) {
-        const uint64_t atEnd = !run.diverged && checkDueNow() ? session::stateHash() : 0;
-        status = session::finish(run);
-        if (run.diverged && !divergenceNoted) {
-            divergedHash = atEnd;
-            divergenceNoted = true;
-        }
-    }
+    endIfOver();
     std::fflush(stdout);
     return ran;
 }
@@ -184,7 +228,34 @@ long replayRecording(std::string_view text, std::string& error) {
         }
     }
     replaying = true;
+    session::noteFrame(run, timeline);
     return static_cast<long>(recording.checks.size());
+}
+
+uint32_t seek(uint32_t frame, uint32_t most) {
+    if (!replaying || run.config.replayName.empty()) {
+        return run.frame;
+    }
+    // Back, or ahead to a snapshot past where the run stands: the snapshot
+    // put back first, no frame run.  A run that had ended is going again
+    // from it, and finishes again where it ends.
+    const bool ended = !run.started;
+    uint32_t from = 0;
+    if (snapshotBefore(frame, from) && (frame < run.frame || from > run.frame)) {
+        session::seek(run, timeline, from);
+        if (ended && run.running) {
+            run.started = true;
+            status = 0;
+            lastKept = false;
+        }
+    }
+    const uint32_t to = static_cast<uint32_t>(std::min<uint64_t>(frame, static_cast<uint64_t>(run.frame) + most));
+    if (run.running && to > run.frame) {
+        session::seek(run, timeline, to);
+    }
+    endIfOver();
+    std::fflush(stdout);
+    return run.frame;
 }
 
 Verdict verdict() {
@@ -215,6 +286,20 @@ void mouseMotion(int dx, int dy) { headless::moveMouse(dx, dy); }
 void mouseButtons(uint16_t mask) { headless::setButtons(mask); }
 
 void renderRgba(uint8_t* out) { common::frameRgba(out); }
+
+void renderPicture(uint8_t* out) {
+    if (run.running || !lastKept) {
+        common::frameRgba(out);
+        return;
+    }
+    for (int i = 0; i < pc::FRAME_BYTES; ++i) {
+        const uint8_t* c = lastShown.colour[lastShown.index[i]];
+        out[i * 4 + 0] = c[0];
+        out[i * 4 + 1] = c[1];
+        out[i * 4 + 2] = c[2];
+        out[i * 4 + 3] = 255;
+    }
+}
 
 void noteExit() { run.running = false; }
 

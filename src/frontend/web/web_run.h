@@ -81,6 +81,17 @@ struct Verdict {
 };
 Verdict verdict();
 
+// A replay to the state after `frame` frames of its recording, as the
+// window's viewer seeks (frontend/session/playback.h): from the nearest
+// snapshot at or before the frame (one every so many frames the replay has
+// run, at most MAX_SNAPSHOTS of them), or from where the run stands when
+// that is nearer, then at most `most` frames run quietly; called again, it
+// goes on from there.  A replay that has ended (at its end, its divergence,
+// by Esc) goes on from a snapshot before the frame, as a run again.  The
+// frame the run stands at after; nothing changes without a replay, nor
+// past the frame a replay ended at.
+uint32_t seek(uint32_t frame, uint32_t most);
+
 // The status the run ended with (0, or 1 when a replay diverged); 0 while
 // it runs.  An end through host::exit gives its status to proc_exit
 // instead.
@@ -95,6 +106,12 @@ void mouseButtons(uint16_t mask);
 // The frame memory through the pixel mask and the DAC, 6-bit components
 // widened as (v << 2) | (v >> 4): 320 x 200 RGBA, alpha 255.
 void renderRgba(uint8_t* out);
+
+// The picture the page shows, as renderRgba gives it: the frame as it
+// stands while the run goes on, and once the run has ended the last frame
+// it ran (the shutdown's mode set has cleared the frame memory since), as
+// the window's last frame stays on screen.
+void renderPicture(uint8_t* out);
 
 // The program is ending through host::exit: no frame runs after this.
 void noteExit();
