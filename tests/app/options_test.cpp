@@ -50,7 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{{"--frames", "1.5"}, "--frames"}, BadCase{{"--fps", ""}, "--fps"},
                       BadCase{{"--fps", "2000000"}, "--fps"}, BadCase{{"--headless", "--fps", "0"}, "--fps"},
                       BadCase{{"--start-ticks", "x"}, "--start-ticks"}, BadCase{{"--scale", "0"}, "--scale"},
-                      BadCase{{"--scale", "17"}, "--scale"}, BadCase{{"--screenshot", "a.png"}, "--screenshot"},
+                      BadCase{{"--scale", "17"}, "--scale"}, BadCase{{"--screenshot-scale", "0"}, "--screenshot-scale"},
+                      BadCase{{"--screenshot-scale", "x"}, "--screenshot-scale"},
+                      BadCase{{"--screenshot-scale", "2", "--screenshot-scale", "3"}, "--screenshot-scale"},
+                      BadCase{{"--screenshot", "a.png"}, "--screenshot"},
                       BadCase{{"--screenshot", "3:"}, "--screenshot"}, BadCase{{"--screenshot", "x:a.png"}, "--screenshot"},
                       BadCase{{"--dump", "-1:d.txt"}, "--dump"}, BadCase{{"--input"}, "--input"},
                       BadCase{{"--data", ""}, "--data"}, BadCase{{"--gif"}, "--gif"},
@@ -115,7 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "softbody: --screenshot 5:/a.png: the run has 5 frames (0 to 4)"},
         Refusal{{"--frames", "0", "--dump", "0:/d"}, "softbody: --dump 0:/d: the run has 0 frames (0 to none)"},
         Refusal{{"--headless", "--aspect"},
-                "softbody: --aspect is for the window or a --video capture; this headless run has neither"},
+                "softbody: --aspect is for the window, a --video capture or a --screenshot; this headless run has none"},
+        Refusal{{"--headless", "--scale", "2", "--screenshot", "1:a.png"},
+                "softbody: --scale is for the window or a --video capture; this headless run has neither"},
+        Refusal{{"--headless", "--screenshot-scale", "2"},
+                "softbody: --screenshot-scale is for the window's F12 or a --screenshot; this headless run has neither"},
+        Refusal{{"--screenshot-scale=17"}, "softbody: --screenshot-scale '17': expected a whole number from 1 to 16"},
         Refusal{{"--from", "5", "--to", "5"}, "softbody: --from 5 is not before --to 5: the capture would hold no frame"},
         Refusal{{"--to", "0"}, "softbody: --to '0': expected a whole number from 1 to 4294967295"},
         Refusal{{"--capture-format", "avi"}, "softbody: --capture-format 'avi': expected apng, mp4, webm or gif"}));
@@ -177,6 +185,10 @@ TEST(OptionTable, EveryRowIsReadAndListedAsItSays) {
         // with --video (refused without: see the refusals above).
         if (name == "--scale" || name == "--aspect" || name == "--video-lossless") {
             headless.insert(headless.end(), {"--video", "f.mp4"});
+        }
+        // And the screenshots' scale is a --screenshot's.
+        if (name == "--screenshot-scale") {
+            headless.insert(headless.end(), {"--screenshot", "0:g.png"});
         }
         if (name == "--headless" || name == "--help" || name == "--version") {
             continue;

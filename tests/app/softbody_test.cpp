@@ -434,6 +434,56 @@ TEST(Softbody, ScreenshotShowsTheWireframeInTheSpringColour) {
     EXPECT_LT(other, 32000u);
 }
 
+// A PNG decoded to 8-bit RGB, with its size; empty when libpng cannot read it.
+std::vector<uint8_t> pngRgb(const std::string& path, uint32_t& width, uint32_t& height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+        return {};
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
+        return {};
+    }
+    width = image.width;
+    height = image.height;
+    return rgb;
+}
+
+// --screenshot-scale and --aspect reach a headless run's --screenshot: the
+// same frame, each pixel a whole 4x4 square, a pHYs of 6:5 (1.2 times as
+// tall as wide); without them the picture as it always was, no pHYs.
+TEST(Softbody, ScreenshotScaleAndAspectReachTheScreenshots) {
+    const std::string dir = scratchDir();
+    ASSERT_EQ(runSoftbody(dir, {"--headless", "--frames", "40", "--screenshot", "39:one.png"}).status, 0);
+    const ChildRun big = runSoftbody(
+        dir, {"--headless", "--frames", "40", "--screenshot", "39:big.png", "--screenshot-scale", "4", "--aspect"});
+    ASSERT_EQ(big.status, 0) << big.err;
+    uint32_t w1 = 0;
+    uint32_t h1 = 0;
+    uint32_t w4 = 0;
+    uint32_t h4 = 0;
+    const std::vector<uint8_t> one = pngRgb(dir + "/one.png", w1, h1);
+    const std::vector<uint8_t> four = pngRgb(dir + "/big.png", w4, h4);
+    ASSERT_EQ(w1, 320u);
+    ASSERT_EQ(h1, 200u);
+    ASSERT_EQ(w4, 1280u);
+    ASSERT_EQ(h4, 800u);
+    size_t differ = 0;
+    for (uint32_t y = 0; y < h4; ++y) {
+        for (uint32_t x = 0; x < w4; ++x) {
+            for (uint32_t c = 0; c < 3; ++c) {
+                differ += four[(y * w4 + x) * 3 + c] != one[((y / 4) * w1 + x / 4) * 3 + c];
+            }
+        }
+    }
+    EXPECT_EQ(differ, 0u);
+    const std::string phys("pHYs\0\0\0\x06\0\0\0\x05\0", 13);
+    EXPECT_NE(readWholeFile(dir + "/big.png").find(phys), std::string::npos);
+    EXPECT_EQ(readWholeFile(dir + "/one.png").find("pHYs"), std::string::npos);
+}
+
 // --record writes the session as an input script; replayed headless, it
 // gives the recorded run's state at every frame asked for.  The window run
 // (SDL's dummy driver, unpaced) records the clock's start ticks too.

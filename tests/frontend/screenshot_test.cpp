@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "support/machine.h"
+#include "util/fnv1a.h"
 
 namespace {
 
@@ -16,6 +18,10 @@ struct Picture {
     int colourType = -1;
     std::vector<uint8_t> rgb;      // expanded to 8-bit RGB
     std::vector<uint8_t> indices;  // for a paletted file
+    bool hasPhys = false;
+    png_uint_32 physX = 0;
+    png_uint_32 physY = 0;
+    int physUnit = -1;
 };
 
 // Decodes the open file into pic; false when libpng gave up on it.  The
@@ -42,6 +48,7 @@ bool decodePng(std::FILE* f, bool expand, Picture& pic) {
     pic.width = static_cast<int>(png_get_image_width(png, info));
     pic.height = static_cast<int>(png_get_image_height(png, info));
     pic.colourType = png_get_color_type(png, info);
+    pic.hasPhys = png_get_pHYs(png, info, &pic.physX, &pic.physY, &pic.physUnit) != 0;
     if (expand) {
         png_set_palette_to_rgb(png);
     }
@@ -140,6 +147,98 @@ TEST_F(Screenshot, ThePixelMaskAppliesAsTheDacDoes) {
         pc::dacRgb8(pc::vga.frame[i] & 0x0F, rgb);
         EXPECT_EQ(pic.rgb[static_cast<size_t>(i) * 3], rgb[0]) << i;
         EXPECT_EQ(pic.rgb[static_cast<size_t>(i) * 3 + 2], rgb[2]) << i;
+    }
+}
+
+// Scaled and with aspect: every picture pixel is the frame pixel it lies
+// in (whole squares, no blending), and pHYs is there with aspect alone.
+struct LookCase {
+    const char* name;
+    common::PngLook look;
+};
+
+void PrintTo(const LookCase& c, std::ostream* os) { *os << c.name; }
+
+class ScreenshotLook : public Screenshot, public ::testing::WithParamInterface<LookCase> {};
+
+TEST_P(ScreenshotLook, EachFramePixelIsAWholeSquareAndPhysSaysTheAspect) {
+    const common::PngLook look = GetParam().look;
+    const std::string path = scratchDir() + "/look.png";
+    std::string error;
+    ASSERT_TRUE(common::writeFramePng(path, look, error)) << error;
+    const Picture pic = readPng(path, !look.indexed);
+    const int s = static_cast<int>(look.scale);
+    ASSERT_EQ(pic.width, 320 * s);
+    ASSERT_EQ(pic.height, 200 * s);
+    EXPECT_EQ(pic.colourType, look.indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB);
+    const int bytes = look.indexed ? 1 : 3;
+    const std::vector<uint8_t>& data = look.indexed ? pic.indices : pic.rgb;
+    ASSERT_EQ(data.size(), static_cast<size_t>(pic.width) * static_cast<size_t>(pic.height) * bytes);
+    size_t mismatches = 0;
+    for (int y = 0; y < pic.height; ++y) {
+        for (int x = 0; x < pic.width; ++x) {
+            const uint8_t index = pc::vga.frame[(y / s) * 320 + x / s];
+            const uint8_t* got = &data[(static_cast<size_t>(y) * static_cast<size_t>(pic.width) + x) * bytes];
+            if (look.indexed) {
+                mismatches += got[0] != index;
+            } else {
+                uint8_t rgb[3];
+                pc::dacRgb8(index, rgb);
+                mismatches += got[0] != rgb[0] || got[1] != rgb[1] || got[2] != rgb[2];
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_EQ(pic.hasPhys, look.aspect);
+    if (look.aspect) {
+        // 6 pixels a unit across, 5 down: each pixel 1.2 times as tall as wide.
+        EXPECT_EQ(pic.physX, 6u);
+        EXPECT_EQ(pic.physY, 5u);
+        EXPECT_EQ(pic.physUnit, PNG_RESOLUTION_UNKNOWN);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, ScreenshotLook,
+                         ::testing::Values(LookCase{"RgbAtOne", {false, 1, false}},
+                                           LookCase{"PalettedAtOne", {true, 1, false}},
+                                           LookCase{"RgbAtOneWithAspect", {false, 1, true}},
+                                           LookCase{"RgbAtThreeWithAspect", {false, 3, true}},
+                                           LookCase{"PalettedAtTwo", {true, 2, false}},
+                                           LookCase{"PalettedAtSixteenWithAspect", {true, 16, true}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Scale 1 without aspect is the picture written before there were scales
+// or pHYs: its bytes are pinned (those of the writer as it was then, for
+// this fixture's frame).
+TEST_F(Screenshot, AtScaleOneWithoutAspectTheBytesAreAsBefore) {
+    struct Pin {
+        bool indexed;
+        size_t size;
+        uint64_t hash;
+    };
+    for (const Pin& pin : {Pin{false, 1916, 0xca0c9c6013382c3dull}, Pin{true, 1793, 0x3e0e9781e8d19534ull}}) {
+        const std::string path = scratchDir() + "/plain.png";
+        std::string error;
+        ASSERT_TRUE(common::writeFramePng(path, common::PngLook{pin.indexed, 1, false}, error)) << error;
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::vector<uint8_t> bytes;
+        for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) {
+            bytes.push_back(static_cast<uint8_t>(c));
+        }
+        std::fclose(f);
+        EXPECT_EQ(bytes.size(), pin.size) << "indexed " << pin.indexed;
+        EXPECT_EQ(fnv1a(bytes.data(), bytes.size()), pin.hash) << "indexed " << pin.indexed;
+    }
+}
+
+TEST_F(Screenshot, AScaleOutsideOneToSixteenIsOneLineAndNoFile) {
+    for (const uint32_t scale : {0u, 17u}) {
+        const std::string path = scratchDir() + "/bad" + std::to_string(scale) + ".png";
+        std::string error;
+        EXPECT_FALSE(common::writeFramePng(path, common::PngLook{false, scale, false}, error)) << scale;
+        EXPECT_EQ(error, path + ": a screenshot is written at scale 1 to 16");
+        EXPECT_FALSE(std::filesystem::exists(path)) << scale;
     }
 }
 

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include "support/apng_reader.h"
@@ -1150,6 +1151,73 @@ std::vector<uint8_t> pngRgb(const std::string& path, int& width, int& height) {
     return rgb;
 }
 
+// A PNG's pHYs chunk: pixels a unit across and down, and the unit; false
+// when it has none.
+bool pngPhys(const std::string& path, uint32_t& x, uint32_t& y, int& unit) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = bytes.find("pHYs");
+    if (at == std::string::npos || at + 13 > bytes.size()) {
+        return false;
+    }
+    const auto be32 = [&](size_t i) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) << 24 |
+               static_cast<uint32_t>(static_cast<uint8_t>(bytes[i + 1])) << 16 |
+               static_cast<uint32_t>(static_cast<uint8_t>(bytes[i + 2])) << 8 | static_cast<uint8_t>(bytes[i + 3]);
+    };
+    x = be32(at + 4);
+    y = be32(at + 8);
+    unit = static_cast<uint8_t>(bytes[at + 12]);
+    return true;
+}
+
+// F12 at --screenshot-scale 3 with --aspect: each frame pixel a 3x3
+// square, the pHYs saying 1.2 times as tall as wide; without either, the
+// picture at 320x200 and no pHYs.
+TEST_F(Window, F12WritesAtTheScreenshotScaleAndSaysTheAspectInPhys) {
+    for (const bool scaled : {true, false}) {
+        SCOPED_TRACE(scaled ? "scale 3, aspect" : "as before");
+        sdlfront::WindowConfig config;
+        config.aspect = scaled;
+        config.screenshotScale = scaled ? 3 : 1;
+        open(config);
+        pc::setVideoMode(0x13);
+        pc::vga.dac[7][0] = 63;
+        pc::vga.frame[10 * 320 + 20] = 7;
+        StdoutCapture capture;
+        pushTap(SDL_SCANCODE_F12);
+        sdlfront::pumpEvents();
+        const std::string name = scaled ? "softbody-0001.png" : "softbody-0002.png";
+        EXPECT_EQ(capture.take(), "\nScreenshot " + name);
+        int w = 0;
+        int h = 0;
+        const std::vector<uint8_t> rgb = pngRgb(dir + "/" + name, w, h);
+        const int s = scaled ? 3 : 1;
+        ASSERT_EQ(w, 320 * s);
+        ASSERT_EQ(h, 200 * s);
+        // Frame pixel (20, 10) red, every other black.
+        size_t wrong = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = &rgb[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3];
+                const bool inPixel = x / s == 20 && y / s == 10;
+                wrong += p[0] != (inPixel ? 255 : 0) || p[1] != 0 || p[2] != 0;
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+        uint32_t px = 0;
+        uint32_t py = 0;
+        int unit = -1;
+        EXPECT_EQ(pngPhys(dir + "/" + name, px, py, unit), scaled);
+        if (scaled) {
+            EXPECT_EQ(px, 6u);
+            EXPECT_EQ(py, 5u);
+            EXPECT_EQ(unit, 0);
+        }
+        sdlfront::close();
+    }
+}
+
 // The window's pixel where a capture's dot goes when the picture, at scale
 // 3 in a 1000x700 window, leaves 50 rows above it: the middle of the dot,
 // 6 picture pixels in from the right and up from the top.  Taken while the
@@ -1160,6 +1228,35 @@ uint32_t shownAt(SDL_Surface* surface, int x, int y);
 uint32_t dotPixel() {
     SDL_Surface* surface = SDL_GetWindowSurface(sdlWindow());
     return shownAt(surface, 20 + 960 - 6 * 3 + 6, 50 - 6 * 3 + 6);
+}
+
+// The window as it opens, at the largest scale the dummy desktop holds,
+// the picture filling it: the middle of where its dot goes in the picture's
+// top right corner, and that pixel's place in the frame.
+bool filledWindow = false;
+int dotFrameX = 0;
+int dotFrameY = 0;
+uint32_t cornerDotPixel() {
+    int w = 0;
+    int h = 0;
+    int x = 0;
+    int y = 0;
+    int pw = 0;
+    int ph = 0;
+    sdlfront::outputSize(w, h);
+    sdlfront::frameRect(x, y, pw, ph);
+    filledWindow = x == 0 && y == 0 && pw == w && ph == h;
+    const sdlfront::CaptureDot dot = sdlfront::captureDotPlace(w, x, y, pw, ph, false);
+    const int s = pw / 320;
+    dotFrameX = (dot.x + dot.size / 2 - x) / s;
+    dotFrameY = (dot.y + dot.size / 2 - y) / s;
+    return shownAt(SDL_GetWindowSurface(sdlWindow()), dot.x + dot.size / 2, dot.y + dot.size / 2);
+}
+
+// A frame's pixel as the run showed it.
+uint32_t frameColour(const std::vector<uint8_t>& rgb, int x, int y) {
+    const uint8_t* p = &rgb[(static_cast<size_t>(y) * 320 + static_cast<size_t>(x)) * 3];
+    return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
 }
 
 // An animated PNG's frames are the frames the run showed, from `first` on.
@@ -1300,6 +1397,26 @@ INSTANTIATE_TEST_SUITE_P(
                         expectApngOf(d + "/softbody-0002.png", r, 5, 10);
                         EXPECT_EQ(dotWhileCapturing, 0xE02020u);
                         EXPECT_EQ(dotAfterCapture, 0x000000u);
+                    },
+                    common::CaptureFormat::Apng},
+        // The window as it opened, which the picture fills: the dot is in
+        // the picture's top right corner while the capture runs, in the
+        // window alone (the capture's frames are the frame memory's), and
+        // the picture is back there after it.
+        HostRunCase{"AltF12sDotInAWindowThePictureFills",
+                    20,
+                    {{5, [] { pushTap(SDL_SCANCODE_F12, KMOD_LALT); }},
+                     {10, [] { dotWhileCapturing = cornerDotPixel(); }},
+                     {15, [] { pushTap(SDL_SCANCODE_F12, KMOD_LALT); }},
+                     {18, [] { dotAfterCapture = cornerDotPixel(); }}},
+                    [](const HostRun& r, const std::string& d) {
+                        EXPECT_TRUE(filledWindow);
+                        EXPECT_EQ(dotWhileCapturing, 0xE02020u);
+                        ASSERT_EQ(r.shown.size(), 20u);
+                        // At frame 18 the window shows frame 17 (18 is presented after).
+                        EXPECT_EQ(dotAfterCapture, frameColour(r.shown[17], dotFrameX, dotFrameY));
+                        EXPECT_NE(frameColour(r.shown[9], dotFrameX, dotFrameY), 0xE02020u);
+                        expectApngOf(d + "/softbody-0001.png", r, 5, 10);
                     },
                     common::CaptureFormat::Apng},
         // Shift+F12 after 40 frames: those 40 (less than 30 s since the

@@ -127,6 +127,11 @@ constexpr OptionSpec OPTIONS[] = {
      [](R& r, V v) { return r.path(v, "a file", r.o.inputPath); }},
     {"--screenshot", nullptr, "N:FILE", Scope::Both, true, "PNG of frame N as presented (repeatable)",
      [](R& r, V v) { return r.frameFile(v, r.o.screenshots); }},
+    {"--screenshot-scale", nullptr, "N", Scope::Both, false,
+     "F12's and --screenshot's PNGs at this whole-number scale,\n"
+     "nearest neighbour (default 1); with --aspect their pHYs says\n"
+     "the pixels are 1.2 times as tall as wide",
+     [](R& r, V v) { return r.number(v, 1, MAX_SCALE, r.o.screenshotScale); }},
     {"--dump", nullptr, "N:FILE", Scope::Both, true,
      "every point's state and the camera after frame N (repeatable):\n"
      "  one line a point: SLOT INDEX X Y Z VX VY VZ SCREENX SCREENY\n"
@@ -203,10 +208,11 @@ constexpr WindowKey WINDOW_KEYS[] = {
     {"Ctrl+F10", "let the mouse go, or capture it again (so does a click\nin the window)"},
     {"Pause", "pause: the picture and the clock stop; Pause again goes on,\nEsc ends the run"},
     {"Ctrl+F5", "start the demo over, as a reboot would"},
-    {"F12", "save a screenshot, softbody-NNNN.png, into the starting\ndirectory"},
+    {"F12", "save a screenshot, softbody-NNNN.png, into the starting\ndirectory (at the --screenshot-scale)"},
     {"Alt+F12", "start or stop a capture in the --capture-format (an animated\n"
                 "PNG unless told), softbody-NNNN.png (.mp4, .webm, .gif) beside\n"
-                "the screenshots; a red dot beside the picture while it records"},
+                "the screenshots; a red dot beside the picture (in its corner\n"
+                "when it fills the window) while it records"},
     {"Shift+F12", "save the last 30 seconds (less since the start) as a clip in\n"
                   "the --capture-format, rendered in the background from the\n"
                   "run's recording while the run goes on"},
@@ -317,9 +323,19 @@ ParseResult parseOptions(int argc, const char* const* argv, const std::string& d
                   ": the capture would hold no frame";
         return ParseResult::Error;
     }
-    if (o.headless && o.videoPath.empty() && (o.scale != 0 || o.aspect || o.videoLossless)) {
-        message = std::string("softbody: ") + (o.scale != 0 ? "--scale" : o.aspect ? "--aspect" : "--video-lossless") +
-                  " is for the window or a --video capture; this headless run has neither";
+    // --aspect is a --screenshot's too (its pHYs); --scale and
+    // --video-lossless are not.
+    const bool aspectUnused = o.aspect && o.screenshots.empty();
+    if (o.headless && o.videoPath.empty() && (o.scale != 0 || aspectUnused || o.videoLossless)) {
+        message = o.scale == 0 && aspectUnused
+                      ? "softbody: --aspect is for the window, a --video capture or a --screenshot; this headless run "
+                        "has none"
+                      : std::string("softbody: ") + (o.scale != 0 ? "--scale" : "--video-lossless") +
+                            " is for the window or a --video capture; this headless run has neither";
+        return ParseResult::Error;
+    }
+    if (o.headless && o.screenshotScale != 0 && o.screenshots.empty()) {
+        message = "softbody: --screenshot-scale is for the window's F12 or a --screenshot; this headless run has neither";
         return ParseResult::Error;
     }
     if (!o.replayPath.empty() && !o.inputPath.empty()) {

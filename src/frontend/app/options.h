@@ -40,6 +40,7 @@ struct AppOptions {
     bool videoLossless = false;
     std::string captureFormat = "apng";  // the window's Alt+F12 captures: apng, mp4, webm, gif
     uint32_t scale = 0;           // window: 0 picks the largest that fits, up to 4; a capture's scale (1 unless given)
+    uint32_t screenshotScale = 0; // F12's and --screenshot's PNGs (0: not given, 1)
     bool aspect = false;
     bool fullscreen = false;
 };

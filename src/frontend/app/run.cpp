@@ -234,6 +234,8 @@ bool prepare(const AppOptions& o, session::Config& config) {
     for (const FrameFile& f : o.screenshots) {
         config.screenshots.push_back({f.frame, f.path});
     }
+    config.screenshotScale = o.screenshotScale != 0 ? o.screenshotScale : 1;
+    config.screenshotAspect = o.aspect;
     for (const FrameFile& f : o.dumps) {
         config.dumps.push_back({f.frame, f.path});
     }
@@ -343,6 +345,7 @@ int runWindow(const AppOptions& o, session::Config config) {
     sdlfront::WindowConfig window;
     window.scale = o.scale;
     window.aspect = o.aspect;
+    window.screenshotScale = o.screenshotScale != 0 ? o.screenshotScale : 1;
     window.fullscreen = o.fullscreen;
     window.screenshotDir = o.startDir;
     window.viewerBar = !o.replayPath.empty();

@@ -9,9 +9,13 @@
 
 namespace common {
 
-bool writeFramePng(const std::string& path, bool, std::string& error) {
+bool writeFramePng(const std::string& path, const PngLook&, std::string& error) {
     error = path + ": this build writes no PNG pictures";
     return false;
+}
+
+bool writeFramePng(const std::string& path, bool, std::string& error) {
+    return writeFramePng(path, PngLook{}, error);
 }
 
 bool gifStart(const std::string& path, std::string& error) {

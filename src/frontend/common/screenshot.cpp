@@ -4,6 +4,7 @@
 
 #include <csetjmp>
 #include <cstdint>
+#include <string>
 
 #include "frontend/common/frame_rgb.h"
 #include "util/safe_file.h"
@@ -22,8 +23,23 @@ void appendBytes(png_structp png, png_bytep data, png_size_t length) {
 
 void noFlush(png_structp) {}
 
+// A row of the picture at scale 1 widened to the given scale: each pixel
+// `scale` times over (one byte each when indexed, three otherwise).
+void widenRow(const uint8_t* row, bool indexed, uint32_t scale, uint8_t* out) {
+    const int bytes = indexed ? 1 : 3;
+    for (int x = 0; x < WIDTH; ++x) {
+        for (uint32_t k = 0; k < scale; ++k) {
+            for (int b = 0; b < bytes; ++b) {
+                *out++ = row[x * bytes + b];
+            }
+        }
+    }
+}
+
 // Encodes the picture into bytes; false when libpng gives up.
-bool encode(bool indexed, std::string& bytes) {
+bool encode(const PngLook& look, std::string& bytes) {
+    const bool indexed = look.indexed;
+    const uint32_t scale = look.scale;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) {
         return false;
@@ -34,9 +50,11 @@ bool encode(bool indexed, std::string& bytes) {
         return false;
     }
     // Rows and palette are prepared before the setjmp, so nothing that
-    // needs releasing is made after it.
+    // needs releasing is made after it (a scaled row is widened into a
+    // buffer of its own, one at a time).
     static ShownFrame shown;
     static uint8_t rows[HEIGHT][WIDTH * 3];
+    static uint8_t wide[WIDTH * SCREENSHOT_MAX_SCALE * 3];
     frameAsShown(shown);
     png_color palette[256];
     for (int i = 0; i < 256; ++i) {
@@ -59,14 +77,24 @@ bool encode(bool indexed, std::string& bytes) {
         return false;
     }
     png_set_write_fn(png, &bytes, appendBytes, noFlush);
-    png_set_IHDR(png, info, WIDTH, HEIGHT, 8, indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
+    png_set_IHDR(png, info, WIDTH * scale, HEIGHT * scale, 8, indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (indexed) {
         png_set_PLTE(png, info, palette, 256);
     }
+    if (look.aspect) {
+        png_set_pHYs(png, info, 6, 5, PNG_RESOLUTION_UNKNOWN);
+    }
     png_write_info(png, info);
     for (int y = 0; y < HEIGHT; ++y) {
-        png_write_row(png, rows[y]);
+        if (scale == 1) {
+            png_write_row(png, rows[y]);
+            continue;
+        }
+        widenRow(rows[y], indexed, scale, wide);
+        for (uint32_t k = 0; k < scale; ++k) {
+            png_write_row(png, wide);
+        }
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
@@ -75,13 +103,21 @@ bool encode(bool indexed, std::string& bytes) {
 
 }  // namespace
 
-bool writeFramePng(const std::string& path, bool indexed, std::string& error) {
+bool writeFramePng(const std::string& path, const PngLook& look, std::string& error) {
+    if (look.scale < 1 || look.scale > SCREENSHOT_MAX_SCALE) {
+        error = path + ": a screenshot is written at scale 1 to " + std::to_string(SCREENSHOT_MAX_SCALE);
+        return false;
+    }
     std::string bytes;
-    if (!encode(indexed, bytes)) {
+    if (!encode(look, bytes)) {
         error = path + ": the PNG encoder failed";
         return false;
     }
     return writeWholeFile(path, bytes, error);
+}
+
+bool writeFramePng(const std::string& path, bool indexed, std::string& error) {
+    return writeFramePng(path, PngLook{indexed, 1, false}, error);
 }
 
 }  // namespace common

@@ -35,7 +35,7 @@ struct Presentation {
     int lastH = 0;
     SDL_Surface* staging = nullptr;  // for a window surface that is not 32-bit
     common::ShownFrame shown;
-    SDL_Rect dot = {0, 0, 0, 0};  // the capture's dot as last drawn in the margin (w 0: none)
+    SDL_Rect dot = {0, 0, 0, 0};  // the capture's dot as last drawn in the window's margin (w 0: none)
 };
 
 Presentation shown;
@@ -102,47 +102,35 @@ void drawFrameOther(SDL_Surface* surface, const SDL_Rect& dst) {
 constexpr int DOT = 4;
 constexpr int DOT_MARGIN = 2;
 
-// A round dot of DOT x DOT picture pixels at scale s, its corners cut.
-void fillDot(SDL_Surface* surface, int x, int y, int s, uint32_t colour) {
-    SDL_Rect across{x, y + s, DOT * s, (DOT - 2) * s};
-    SDL_Rect down{x + s, y, (DOT - 2) * s, DOT * s};
+// A round dot, the square at `dot` with its corners cut (a quarter of its
+// side each way).
+void fillDot(SDL_Surface* surface, const CaptureDot& dot, uint32_t colour) {
+    const int cut = dot.size / DOT;
+    SDL_Rect across{dot.x, dot.y + cut, dot.size, dot.size - 2 * cut};
+    SDL_Rect down{dot.x + cut, dot.y, dot.size - 2 * cut, dot.size};
     SDL_FillRect(surface, &across, colour);
     SDL_FillRect(surface, &down, colour);
 }
 
-// While a capture runs, a red dot outside the picture: at the right end of
-// the viewer's bar, else in the margin right of the picture, else above
-// it; none when the picture fills the window.  A dot drawn in the margin
-// is cleared when the capture ends (the bar is drawn whole every frame).
+// While a capture runs, the red dot where captureDotPlace puts it.  One in
+// the margin is cleared when the capture ends or the dot moves; the bar is
+// drawn whole every frame, and so is the picture.
 void drawCaptureDot(SDL_Surface* surface, const SDL_Rect& picture) {
-    const int s = std::max(1, picture.w / FRAME_WIDTH);
     const uint32_t red = SDL_MapRGB(surface->format, 0xE0, 0x20, 0x20);
     const uint32_t black = SDL_MapRGB(surface->format, 0, 0, 0);
     const bool on = capturing();
-    if (detail::layoutHeight() != detail::pictureHeight()) {
-        if (on) {
-            fillDot(surface, picture.x + (FRAME_WIDTH - 2 * DOT) * s, picture.y + picture.h + 8 * s, s, red);
-        }
-        return;
-    }
-    SDL_Rect dot{0, 0, DOT * s, DOT * s};
-    const int room = (DOT + 2 * DOT_MARGIN) * s;
-    if (surface->w - (picture.x + picture.w) >= room) {
-        dot.x = picture.x + picture.w + DOT_MARGIN * s;
-        dot.y = picture.y + DOT_MARGIN * s;
-    } else if (picture.y >= room) {
-        dot.x = picture.x + picture.w - (DOT + DOT_MARGIN) * s;
-        dot.y = picture.y - (DOT + DOT_MARGIN) * s;
-    } else {
-        dot.w = 0;
-    }
-    if (shown.dot.w != 0 && (!on || shown.dot.x != dot.x || shown.dot.y != dot.y || shown.dot.w != dot.w)) {
+    const CaptureDot dot = captureDotPlace(surface->w, picture.x, picture.y, picture.w, picture.h,
+                                           detail::layoutHeight() != detail::pictureHeight());
+    const bool inMargin = dot.where == CaptureDot::Where::Margin;
+    if (shown.dot.w != 0 && (!on || !inMargin || shown.dot.x != dot.x || shown.dot.y != dot.y || shown.dot.w != dot.size)) {
         SDL_FillRect(surface, &shown.dot, black);
         shown.dot = SDL_Rect{0, 0, 0, 0};
     }
-    if (on && dot.w != 0) {
-        fillDot(surface, dot.x, dot.y, s, red);
-        shown.dot = dot;
+    if (on) {
+        fillDot(surface, dot, red);
+        if (inMargin) {
+            shown.dot = SDL_Rect{dot.x, dot.y, dot.size, dot.size};
+        }
     }
 }
 
@@ -220,6 +208,31 @@ void present() {
 }
 
 uint64_t presentedFrames() { return shown.presented; }
+
+CaptureDot captureDotPlace(int windowWidth, int x, int y, int width, int height, bool viewerBar) {
+    const int s = std::max(1, width / FRAME_WIDTH);
+    CaptureDot dot;
+    dot.size = DOT * s;
+    const int room = (DOT + 2 * DOT_MARGIN) * s;
+    if (viewerBar) {
+        dot.where = CaptureDot::Where::Bar;
+        dot.x = x + (FRAME_WIDTH - 2 * DOT) * s;
+        dot.y = y + height + 8 * s;
+    } else if (windowWidth - (x + width) >= room) {
+        dot.where = CaptureDot::Where::Margin;
+        dot.x = x + width + DOT_MARGIN * s;
+        dot.y = y + DOT_MARGIN * s;
+    } else if (y >= room) {
+        dot.where = CaptureDot::Where::Margin;
+        dot.x = x + width - (DOT + DOT_MARGIN) * s;
+        dot.y = y - (DOT + DOT_MARGIN) * s;
+    } else {
+        dot.where = CaptureDot::Where::Picture;
+        dot.x = x + width - (DOT + DOT_MARGIN) * s;
+        dot.y = y + DOT_MARGIN * s;
+    }
+    return dot;
+}
 
 void outputSize(int& width, int& height) {
     width = FRAME_WIDTH;

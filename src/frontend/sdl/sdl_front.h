@@ -31,7 +31,8 @@ namespace sdlfront {
 struct WindowConfig {
     uint32_t scale = 0;         // 0: the largest whole factor that fits the desktop, up to 4;
                                 // a larger one than fits is reduced, with a line on stderr
-    bool aspect = false;        // 4:3, pixels 1.2 times as tall as wide
+    bool aspect = false;        // 4:3, pixels 1.2 times as tall as wide (F12's PNGs say so in pHYs)
+    uint32_t screenshotScale = 1;  // F12's PNGs: each frame pixel a square this wide
     bool fullscreen = false;
     std::string screenshotDir;  // where F12 writes, and where recordings are named
     // The program's name: the window's title, its screenshots' and
@@ -105,12 +106,29 @@ bool takeClipRequest();
 // as the screenshots are (each call moves past the name it gives; a .png
 // shares the screenshots' count).
 std::string nextRecordingPath(const char* ext = "gif");
-// A capture is running: a small red dot beside the picture, outside it
-// (in the viewer's bar, or in the window's margin when it has one; a
-// window the picture fills has no room for it, and the title says
-// "recording" either way).
+// A capture is running: a small red dot (captureDotPlace), and the title
+// says "recording".
 void setCapturing(bool on);
 bool capturing();
+
+// Where the capture's dot is drawn: a square of size x size window pixels
+// at (x, y), its corners cut.  Beside the picture, outside it: in the
+// viewer's bar, else in the window's margin right of the picture, else
+// above it; in a window the picture fills across and down, in the
+// picture's top right corner.  Only the window shows it: it is drawn into
+// the window's surface over the picture, never into the frame memory, so
+// no screenshot, capture, dump or state hash holds it.
+struct CaptureDot {
+    enum class Where { Bar, Margin, Picture };
+    Where where = Where::Picture;
+    int x = 0;
+    int y = 0;
+    int size = 0;
+};
+// For a window windowWidth pixels wide whose picture fills width x height
+// pixels at (x, y), a viewer's bar under it or not.  The dot is 4 picture
+// pixels across at the picture's scale, 2 from the picture's edges.
+CaptureDot captureDotPlace(int windowWidth, int x, int y, int width, int height, bool viewerBar);
 // Alt+Left presses since the last call: each asks the run to go back a
 // second.
 uint32_t takeRewindRequests();
@@ -165,8 +183,9 @@ void startPacing(uint32_t fps);
 // starts counting slots afresh rather than rushing to catch up.
 void waitForNextFrame();
 
-// F12's work: the frame as an 8-bit paletted PNG, the first free name
-// softbody-NNNN.png in the screenshot directory; prints the name.
+// F12's work: the frame as an 8-bit paletted PNG at the screenshot scale
+// (with pHYs under aspect), the first free name softbody-NNNN.png in the
+// screenshot directory; prints the name.
 void saveNumberedScreenshot();
 
 // Host operations of this front end.

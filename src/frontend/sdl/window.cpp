@@ -266,7 +266,7 @@ void saveNumberedScreenshot() {
     const std::string path = numberedPath(win.screenshots, "png");
     const std::string name = std::filesystem::path(path).filename().string();
     std::string error;
-    if (common::writeFramePng(path, true, error)) {
+    if (common::writeFramePng(path, {true, win.config.screenshotScale, win.config.aspect}, error)) {
         std::printf("\nScreenshot %s", name.c_str());
     } else {
         std::fprintf(stderr, "%s: %s\n", win.config.programName.c_str(), error.c_str());

@@ -262,7 +262,8 @@ void deliverEventsOf(Session& s) {
 void writeFrameFiles(Session& s) {
     std::string error;
     for (const FrameFile& f : s.config.screenshots) {
-        if (f.frame == s.frame && !common::writeFramePng(f.path, false, error)) {
+        if (f.frame == s.frame &&
+            !common::writeFramePng(f.path, {false, s.config.screenshotScale, s.config.screenshotAspect}, error)) {
             reportFailure(s, error);
         }
     }

@@ -66,6 +66,10 @@ struct Config {
     bool escAfterGiven = false;
     uint32_t escAfter = 0;
     std::vector<FrameFile> screenshots;
+    // The screenshots' scale (1 to common::SCREENSHOT_MAX_SCALE) and their
+    // pHYs of 4:3 pixels (frontend/common/screenshot.h).
+    uint32_t screenshotScale = 1;
+    bool screenshotAspect = false;
     std::vector<FrameFile> dumps;
     std::string gifPath;     // empty: no GIF from the start
     uint32_t gifFrom = 0;    // the GIF's first frame; the frames before it are not written
