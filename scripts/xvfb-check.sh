@@ -34,7 +34,10 @@
 #   captures      Alt+F12 pressed through the X server twice makes an
 #                 animated PNG of the frames between, numbered after the
 #                 F12 screenshot before it, a line on standard error at its
-#                 start and its end; Shift+F12 after 10 s saves a clip of
+#                 start and its end, the red dot in the corner of the
+#                 picture that fills the window while it records (and not
+#                 in the capture), the F12 screenshot at --screenshot-scale
+#                 3; Shift+F12 after 10 s saves a clip of
 #                 those 10 s as a WebM at scale 4 (--capture-format webm),
 #                 rendered while the run goes on, and the run's printed frame
 #                 rate is still within 5 % of 70 though the clip took most of
@@ -584,14 +587,21 @@ scenario_captures() {
   [ "$(stat -c %s "$dir/softbody-0001.webm")" -gt 10000 ] || fail "the clip softbody-0001.webm is too small to be a video"
   finish 60 "softbody to end after 1400 frames" "$dir/captures.txt"
   rate_checks "$dir/captures.txt" || fail "frame rate $(rate_of "$dir/captures.txt") is more than 5 % below 70 with a clip rendered"
-  shown apng --scale 2 --frames 70000
+  shown apng --scale 2 --screenshot-scale 3 --frames 70000
   xdotool key --window "$window" F12
   wait_until 5 "F12 to save softbody-0002.png" test -s "$dir/softbody-0002.png"
+  [ "$(identify -format %wx%h "$dir/softbody-0002.png")" = 960x600 ] ||
+    fail "F12 at --screenshot-scale 3 saved $(identify -format %wx%h "$dir/softbody-0002.png"), not 960x600"
   xdotool key --window "$window" alt+F12
   wait_until 10 "Alt+F12 to start a capture" said "recording $dir/softbody-0003.png" "$dir/apng.txt"
   frames_shown 20 recorded
+  # The picture fills this window: the capture's red dot is in its top
+  # right corner (8 pixels square at scale 2, 4 in), in the window alone.
+  [ "$(pixel_at "xwd:$dir/recorded-20.xwd" 632 8)" = "224,32,32" ] ||
+    fail "no red dot at 632,8 of the window while it records: $(pixel_at "xwd:$dir/recorded-20.xwd" 632 8)"
   xdotool key --window "$window" alt+F12
   wait_until 10 "Alt+F12 to end the capture" said "saved $dir/softbody-0003.png" "$dir/apng.txt"
+  [ "$(pixel_at "$dir/softbody-0003.png" 632 8)" != "224,32,32" ] || fail "the capture softbody-0003.png holds the red dot"
   local n
   n=$(apng_frames "$dir/softbody-0003.png")
   echo "Alt+F12 twice: softbody-0003.png, $n frames"
