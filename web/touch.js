@@ -1,16 +1,18 @@
 // Touch screens and gamepads, as the mouse and the keys they stand for: a
 // drag on the picture is mouse motion (mickeys, at TOUCH_MICKEYS for each
 // frame pixel dragged, whatever the picture's size), the buttons under it
-// the camera's keys and Esc, held while touched; a gamepad's left stick is
-// mouse motion, its D-pad the camera's keys.  What they give goes through
-// the page's own input (the sink), so it reaches the program as the
-// keyboard's and the captured mouse's do.
+// keys (the demo's camera keys and Esc), held while touched; a gamepad's
+// left stick is mouse motion, its D-pad the camera's keys.  What they give
+// goes through the page's own input (the sink), so it reaches the program
+// as the keyboard's and the captured mouse's do.  The demo's page and the
+// toolkit's example pages (kit/page.js) both take their touch from here.
 //
 // The sink: live() whether the program takes input now (running, not
 // paused); press(code) and release(code) a key by its KeyboardEvent.code;
-// move(dx, dy) mickeys, fractions kept for the next frame.
-
-import { FRAME_WIDTH } from './layout.js';
+// move(dx, dy) mickeys, fractions kept for the next frame; and, for a page
+// whose taps are clicks, tap(): a finger lifted from the picture no
+// further than TAP_SLOP from where it went down.  Nothing here depends on
+// the page's other scripts.
 
 // Mickeys for each frame pixel a finger drags across the picture: a drag
 // over the whole picture pushes as a 640-mickey sweep of the mouse.
@@ -19,6 +21,9 @@ export const TOUCH_MICKEYS = 2;
 // its travel that counts as at rest.
 export const STICK_MICKEYS = 12;
 export const STICK_REST = 0.15;
+// How far (CSS pixels, across or down) a finger may wander on the picture
+// and still tap.
+export const TAP_SLOP = 8;
 
 // The standard mapping's D-pad (up, down, left, right) as the camera keys:
 // up and down move it, left lowers it, right raises it.
@@ -36,7 +41,8 @@ export function attachTouch({ canvas, touchpad, onTouch }, sink) {
   // The finger that pushes: where it started (x, y), the picture's width
   // then, and the mickeys sent so far.  Each move sends what the whole
   // drag is worth less what went before, so that nothing is lost to
-  // rounding however many moves a drag takes.
+  // rounding however many moves a drag takes.  Whether it went further
+  // than a tap may (far).
   let drag = null;
 
   canvas.addEventListener('pointerdown', (e) => {
@@ -44,7 +50,7 @@ export function attachTouch({ canvas, touchpad, onTouch }, sink) {
     onTouch();
     e.preventDefault();
     if (drag !== null || !sink.live()) return;
-    drag = { id: e.pointerId, x: e.clientX, y: e.clientY, width: canvas.getBoundingClientRect().width, sentX: 0, sentY: 0 };
+    drag = { id: e.pointerId, x: e.clientX, y: e.clientY, width: canvas.getBoundingClientRect().width, sentX: 0, sentY: 0, far: false };
     try {
       canvas.setPointerCapture(e.pointerId);
     } catch {
@@ -58,12 +64,14 @@ export function attachTouch({ canvas, touchpad, onTouch }, sink) {
     const width = canvas.getBoundingClientRect().width;
     if (width !== drag.width) {
       // The picture changed size: the drag starts again from here.
-      drag = { ...drag, x: e.clientX, y: e.clientY, width, sentX: 0, sentY: 0 };
+      drag = { ...drag, x: e.clientX, y: e.clientY, width, sentX: 0, sentY: 0, far: true };
       return;
     }
     if (!(width > 0)) return;
-    const mx = Math.trunc(((e.clientX - drag.x) * TOUCH_MICKEYS * FRAME_WIDTH) / width);
-    const my = Math.trunc(((e.clientY - drag.y) * TOUCH_MICKEYS * FRAME_WIDTH) / width);
+    if (Math.max(Math.abs(e.clientX - drag.x), Math.abs(e.clientY - drag.y)) > TAP_SLOP) drag.far = true;
+    // The frame's pixels across: the canvas's own width.
+    const mx = Math.trunc(((e.clientX - drag.x) * TOUCH_MICKEYS * canvas.width) / width);
+    const my = Math.trunc(((e.clientY - drag.y) * TOUCH_MICKEYS * canvas.width) / width);
     // Motion while the program takes none (paused) is dropped.
     if (sink.live()) sink.move(mx - drag.sentX, my - drag.sentY);
     drag.sentX = mx;
@@ -73,7 +81,12 @@ export function attachTouch({ canvas, touchpad, onTouch }, sink) {
   const endDrag = (e) => {
     if (drag !== null && e.pointerId === drag.id) drag = null;
   };
-  canvas.addEventListener('pointerup', endDrag);
+  canvas.addEventListener('pointerup', (e) => {
+    if (drag === null || e.pointerId !== drag.id) return;
+    const tapped = !drag.far && Math.max(Math.abs(e.clientX - drag.x), Math.abs(e.clientY - drag.y)) <= TAP_SLOP;
+    drag = null;
+    if (tapped && typeof sink.tap === 'function' && sink.live()) sink.tap();
+  });
   canvas.addEventListener('pointercancel', endDrag);
   canvas.addEventListener('lostpointercapture', endDrag);
 

@@ -17,6 +17,7 @@ import pngjs from 'pngjs';
 
 import { firstDifference } from './native.mjs';
 import { serve } from './server.mjs';
+import { drag, touches, touchAt } from './touches.mjs';
 
 const CHROMIUM = process.env.SOFTBODY_CHROMIUM ?? '/usr/bin/chromium';
 const ARGS = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
@@ -68,9 +69,13 @@ after(async () => {
   await site?.close();
 });
 
-async function open(name, query = 'manual') {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+// A phone held upright: its touch screen and its size.
+const PHONE = { viewport: { width: 390, height: 844 }, screen: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+
+async function open(name, query = 'manual', { device = { viewport: { width: 1280, height: 800 } }, init = null } = {}) {
+  const context = await browser.newContext(device);
   const page = await context.newPage();
+  if (init !== null) await page.addInitScript(init);
   const problems = [];
   page.on('console', (m) => {
     if (m.type() === 'error' || m.type() === 'warning') problems.push(`${m.type()}: ${m.text()}`);
@@ -139,6 +144,75 @@ test('a key pressed on the page reaches the program: Esc ends the run', async ()
     assert.equal(await step(page, 5), 0);
     assert.equal(await page.evaluate(() => window.softkit.frames), 3);
     assert.equal(await page.evaluate(() => window.softkit.exitStatus), 0);
+    assert.deepEqual(problems, []);
+  } finally {
+    await close();
+  }
+});
+
+// The page's calls of the module's input exports, in window.calls as
+// [export, ...its arguments, the frames run before it].
+function logInput() {
+  const Instance = WebAssembly.Instance;
+  window.calls = [];
+  WebAssembly.Instance = function (module, imports) {
+    const instance = new Instance(module, imports);
+    const exports = { ...instance.exports };
+    let frames = 0;
+    exports.sb_step = () => {
+      const drawn = instance.exports.sb_step();
+      if (drawn === 1) frames++;
+      return drawn;
+    };
+    for (const name of ['sb_mouse', 'sb_buttons', 'sb_kit_key']) {
+      exports[name] = (...args) => {
+        window.calls.push([name, ...args, frames]);
+        return instance.exports[name](...args);
+      };
+    }
+    return { exports };
+  };
+}
+
+test('sprites_example on a phone: a drag moves the mouse as on the demo\'s page, a tap clicks the left button, End is Esc', async () => {
+  const native = nativeRun(CASES[1], 1000);
+  const { page, problems, close } = await open('sprites_example', 'manual', { device: PHONE, init: logInput });
+  const calls = () => page.evaluate(() => window.calls.splice(0));
+  try {
+    assert.equal(await page.locator('#touchpad .end').isVisible(), true);
+    assert.equal(await page.locator('.touch-hint').isVisible(), true);
+    const frame = await page.locator('#frame').boundingBox();
+    assert.equal(frame.width, 320);
+    // Half the picture's width across and a quarter of it up: 320 and
+    // -160 mickeys, as touch.js gives the demo's page (2 a frame pixel).
+    await drag(page, frame.x + frame.width / 4, frame.y + frame.height / 2, frame.width / 2, -frame.width / 4);
+    assert.equal(await step(page, 1), 1);
+    assert.deepEqual(await calls(), [['sb_mouse', 320, -160, 0]]);
+    // A tap: the left button down for a frame, then up.
+    const cdp = await touches(page);
+    const middle = { x: frame.x + frame.width / 2, y: frame.y + frame.height / 2 };
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [middle] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: middle.x + 3, y: middle.y - 2 }] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    assert.equal(await step(page, 3), 3);
+    assert.deepEqual(await calls(), [['sb_mouse', 6, -4, 1], ['sb_buttons', 1, 1], ['sb_buttons', 0, 2]]);
+    // A finger that went further and came back is a drag, not a tap.
+    for (const [type, dx] of [['touchStart', 0], ['touchMove', 15], ['touchMove', 30], ['touchMove', 0]]) {
+      await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: [{ x: middle.x + dx, y: middle.y }] });
+    }
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    assert.equal(await step(page, 2), 2);
+    assert.deepEqual(await calls(), []);
+    // End: Esc, held while touched; the run ends as Esc ends it natively.
+    await touchAt(page, '#touchpad .end', 'touchStart');
+    assert.equal(await step(page, 1), 0);
+    await touchAt(page, '#touchpad .end', 'touchEnd');
+    assert.deepEqual((await calls()).map(([name, key, down]) => [name, down]), [['sb_kit_key', 1]]);
+    assert.equal(await page.evaluate(() => window.softkit.running), false);
+    assert.equal(await page.evaluate(() => window.softkit.exitStatus), 0);
+    assert.equal(await page.evaluate(() => window.softkit.text()), native.stdout);
+    // No touch took the pointer's lock.
+    assert.equal(await page.evaluate(() => document.pointerLockElement), null);
     assert.deepEqual(problems, []);
   } finally {
     await close();

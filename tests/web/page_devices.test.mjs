@@ -19,6 +19,7 @@ import { chromium } from 'playwright-core';
 import { nativeRun } from './native.mjs';
 import { config } from './scenarios.mjs';
 import { serve } from './server.mjs';
+import { drag, touchAt } from './touches.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -221,33 +222,6 @@ for (const size of SIZES) {
 }
 
 // --- touch ---------------------------------------------------------------------
-
-// The touch screen of a page, through the DevTools protocol (one session a
-// page, so that a touch begun is ended in the same).
-const sessions = new WeakMap();
-async function touches(page) {
-  if (!sessions.has(page)) sessions.set(page, await page.context().newCDPSession(page));
-  return sessions.get(page);
-}
-
-// A finger down at (x, y), moved by (dx, dy) in steps, lifted.
-async function drag(page, x, y, dx, dy, steps = 6) {
-  const cdp = await touches(page);
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
-  for (let i = 1; i <= steps; i++) {
-    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: x + (dx * i) / steps, y: y + (dy * i) / steps }] });
-  }
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-}
-
-// A finger put on the middle of an element (touchStart), or lifted (touchEnd).
-async function touchAt(page, selector, type) {
-  const b = await box(page, selector);
-  const cdp = await touches(page);
-  await cdp.send('Input.dispatchTouchEvent', {
-    type, touchPoints: type === 'touchEnd' ? [] : [{ x: b.x + b.width / 2, y: b.y + b.height / 2 }],
-  });
-}
 
 for (const fill of [true, false]) {
   test(`a drag over half the picture pushes the cube as 320 mickeys do natively (${fill ? 'filling the phone' : 'at a whole scale'})`, async () => {

@@ -4,11 +4,15 @@
 // position as set-1 bytes through the module's tap rule (keymap.js), the
 // captured mouse as mickeys, the frame through the DAC, and what the
 // program prints on a text screen.  The WASI host, the key map and the PNG
-// writer are the demo page's own (wasi.js, keymap.js, png.js).
+// writer are the demo page's own (wasi.js, keymap.js, png.js), and so is
+// touch (touch.js, where the page has it beside itself, as the site has):
+// a drag on the picture is mouse motion, a tap a click of the left button,
+// and End under it the program's Esc.
 //
 // window.softkit drives it from scripts and tests (?manual: no frame runs
 // by itself):
-//   ready      settles once the module is loaded and the program started
+//   ready      settles once the module is loaded, touch set up and the
+//              program started
 //   step(n)    runs n frames now; the number run (fewer once it ended)
 //   input(t)   queues --input lines (frames from the run's start)
 //   pixels()   the frame through the DAC, 320 x 200 RGBA
@@ -35,6 +39,7 @@ export function startPage({ module, files: fileNames = [], args = [] }) {
     restart: document.getElementById('restart'),
     screenshot: document.getElementById('screenshot'),
     fullscreen: document.getElementById('fullscreen'),
+    touchpad: document.getElementById('touchpad'),
   };
   const ctx = el.canvas.getContext('2d');
   let wasmModule = null;
@@ -161,6 +166,9 @@ export function startPage({ module, files: fileNames = [], args = [] }) {
   let mouseY = 0;
   let buttons = 0;
   let buttonsSent = 0;
+  // A tap on the picture: the left button down for the next frame, up
+  // for the one after.
+  let tapping = false;
 
   function deliverInput() {
     for (const k of keyQueue) run.ex.sb_kit_key(k.key, k.down ? 1 : 0, k.repeat ? 1 : 0);
@@ -172,10 +180,25 @@ export function startPage({ module, files: fileNames = [], args = [] }) {
       mouseX -= dx;
       mouseY -= dy;
     }
-    if (buttons !== buttonsSent) {
-      run.ex.sb_buttons(buttons);
-      buttonsSent = buttons;
+    const mask = buttons | (tapping ? 1 : 0);
+    tapping = false;
+    if (mask !== buttonsSent) {
+      run.ex.sb_buttons(mask);
+      buttonsSent = mask;
     }
+  }
+
+  // A key by its KeyboardEvent.code, pressed or let go, for the next
+  // frame: the keyboard's and the touch buttons'.
+  function pressKey(code, repeat = false) {
+    const key = pcKey(code);
+    if (key === 0 || run === null || !run.running) return;
+    keyQueue.push({ key, down: true, repeat });
+    held.add(code);
+  }
+
+  function releaseKey(code) {
+    if (held.delete(code)) keyQueue.push({ key: pcKey(code), down: false });
   }
 
   const browserKey = (e) => e.ctrlKey || e.metaKey || ['F5', 'F11', 'F12'].includes(e.code);
@@ -191,24 +214,26 @@ export function startPage({ module, files: fileNames = [], args = [] }) {
     }
     if (e.code === 'Escape' && document.pointerLockElement === el.canvas) document.exitPointerLock();
     if (!browserKey(e)) e.preventDefault();
-    if (!run.running) return;
-    keyQueue.push({ key, down: true, repeat: e.repeat });
-    held.add(e.code);
+    pressKey(e.code, e.repeat);
   });
 
   window.addEventListener('keyup', (e) => {
-    if (!held.delete(e.code)) return;
+    if (!held.has(e.code)) return;
     if (!browserKey(e)) e.preventDefault();
-    keyQueue.push({ key: pcKey(e.code), down: false });
+    releaseKey(e.code);
   });
 
   window.addEventListener('blur', () => {
+    touch?.releaseAll();
     for (const code of held) keyQueue.push({ key: pcKey(code), down: false });
     held.clear();
     buttons = 0;
   });
 
-  el.canvas.addEventListener('click', () => {
+  el.canvas.addEventListener('click', (e) => {
+    // A tap on a touch screen is a click of its own (touch.js), and takes
+    // no lock.
+    if (e.pointerType !== undefined && e.pointerType !== '' && e.pointerType !== 'mouse') return;
     if (run !== null && run.running && document.pointerLockElement !== el.canvas) {
       const asked = el.canvas.requestPointerLock();
       if (asked && typeof asked.catch === 'function') asked.catch(() => {});
@@ -227,6 +252,28 @@ export function startPage({ module, files: fileNames = [], args = [] }) {
   });
   document.addEventListener('mouseup', (e) => {
     buttons &= ~(BUTTON_BITS[e.button] ?? 0);
+  });
+
+  // Touch, from the demo page's touch.js when the page has it; without it
+  // the page runs on with the keyboard and the mouse alone.
+  let touch = null;
+  const touchSeen = () => document.body.classList.add('touch');
+  if (window.matchMedia('(any-pointer: coarse)').matches || navigator.maxTouchPoints > 0) touchSeen();
+  const touchReady = import('./touch.js').then(({ attachTouch }) => {
+    touch = attachTouch({ canvas: el.canvas, touchpad: el.touchpad, onTouch: touchSeen }, {
+      live: () => run !== null && run.running,
+      press: (code) => pressKey(code),
+      release: releaseKey,
+      move: (dx, dy) => {
+        mouseX += dx;
+        mouseY += dy;
+      },
+      tap: () => {
+        tapping = true;
+      },
+    });
+  }, () => {
+    document.body.classList.remove('touch');
   });
 
   // --- pacing and the screen -------------------------------------------------------
@@ -283,6 +330,7 @@ export function startPage({ module, files: fileNames = [], args = [] }) {
     el.restart.classList.toggle('ended', ended);
     el.canvas.classList.toggle('ended', ended);
     el.screenshot.disabled = run === null || !run.alive;
+    if (ended) touch?.releaseAll();
   }
 
   el.restart.addEventListener('click', () => {
@@ -333,6 +381,7 @@ export function startPage({ module, files: fileNames = [], args = [] }) {
       if (contents[i] !== null) files.set(name, contents[i]);
     });
     wasmModule = await WebAssembly.compile(binary);
+    await touchReady;
     startRun();
     fit();
     requestAnimationFrame(animate);
