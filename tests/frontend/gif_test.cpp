@@ -8,9 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <numeric>
 #include <vector>
 
+#include "frontend/common/capture.h"
+#include "frontend/common/frame_rgb.h"
 #include "support/machine.h"
 #include "support/temporaries.h"
 
@@ -25,6 +29,11 @@ struct Slurped {
     std::vector<bool> localMap;
     std::vector<uint8_t> globalFirstColour;
 };
+
+std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 Slurped slurp(const std::string& path) {
     Slurped s;
@@ -130,6 +139,61 @@ TEST_F(GifRecording, ARunWithNoFrameStillGivesAPicture) {
     ASSERT_TRUE(common::gifFinish(50 * MS, error)) << error;
     const Slurped s = slurp(path);
     EXPECT_EQ(s.images, 1);
+}
+
+// A capture in GIF (a Shift+F12 clip) is the file the run's own recording
+// makes of the same frames shown at the clock's frame slots, byte for byte:
+// the frames a DAC change and a pixel apart, 70 a second.
+TEST_F(GifRecording, ACaptureInGifIsTheRecordersFileOfTheSameFramesAtTheirSlots) {
+    const std::string dir = scratchDir();
+    constexpr uint64_t FRAMES = 23;
+    const auto frame = [](uint64_t k) {
+        std::memset(pc::vga.frame, static_cast<int>(k % 5), pc::FRAME_BYTES);
+        pc::vga.frame[k * 997] = 200;
+        pc::vga.dac[1][0] = static_cast<uint8_t>(k < 12 ? 10 : 50);
+    };
+    std::string error;
+    ASSERT_TRUE(common::gifStart(dir + "/recorded.gif", error)) << error;
+    for (uint64_t k = 0; k < FRAMES; ++k) {
+        frame(k);
+        common::gifAddFrame(k * pc::NANOS_PER_SECOND / 70);
+    }
+    ASSERT_TRUE(common::gifFinish(FRAMES * pc::NANOS_PER_SECOND / 70, error)) << error;
+
+    common::CaptureSettings settings;
+    settings.format = common::CaptureFormat::Gif;
+    settings.fps = 70;
+    std::unique_ptr<common::Capture> capture = common::Capture::start(dir + "/captured.gif", settings, error);
+    ASSERT_NE(capture, nullptr) << error;
+    static common::ShownFrame shown;
+    for (uint64_t k = 0; k < FRAMES; ++k) {
+        frame(k);
+        common::frameAsShown(shown);
+        ASSERT_TRUE(capture->add(shown));
+    }
+    ASSERT_TRUE(capture->finish(error)) << error;
+
+    const std::string recorded = bytesOf(dir + "/recorded.gif");
+    EXPECT_GT(recorded.size(), 100u);
+    EXPECT_TRUE(recorded == bytesOf(dir + "/captured.gif"));
+    const Slurped s = slurp(dir + "/captured.gif");
+    // Frame k at round(100 k / 70) cs; one under 2 cs after the frame held
+    // is left out: 13 of the 23 kept, their delays adding up to 23/70 s.
+    EXPECT_EQ(s.images, 13);
+    EXPECT_EQ(std::accumulate(s.delays.begin(), s.delays.end(), 0), 33);
+}
+
+TEST_F(GifRecording, ACaptureInGifWithNoFrameIsRefusedAndRemoved) {
+    const std::string path = scratchDir() + "/none.gif";
+    common::CaptureSettings settings;
+    settings.format = common::CaptureFormat::Gif;
+    std::string error;
+    std::unique_ptr<common::Capture> capture = common::Capture::start(path, settings, error);
+    ASSERT_NE(capture, nullptr) << error;
+    EXPECT_FALSE(capture->finish(error));
+    EXPECT_EQ(error, path + ": the GIF has no frame");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(temporariesIn(scratchDir()), 0);
 }
 
 TEST_F(GifRecording, AFileThatCannotBeCreatedIsReported) {

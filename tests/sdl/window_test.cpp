@@ -1432,6 +1432,18 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_FALSE(fs::exists(d + "/softbody-0002.png"));
                     },
                     common::CaptureFormat::Apng},
+        // In GIF a clip is a GIF, numbered with Alt+F12's GIFs: the 40
+        // frames' time, a frame kept no sooner than 2 cs after the one before.
+        HostRunCase{"ShiftF12InGifSavesAGif",
+                    70,
+                    {{40, [] { pushTap(SDL_SCANCODE_F12, KMOD_LSHIFT); }}},
+                    [](const HostRun& r, const std::string& d) {
+                        EXPECT_EQ(r.frames, 70);
+                        EXPECT_EQ(r.err, "softbody: saving the last 0.6 s (frames 0 to 39) into " + d +
+                                             "/softbody-0001.gif\nsoftbody: saved " + d + "/softbody-0001.gif\n");
+                        expectGifOf(d + "/softbody-0001.gif", 40);
+                        EXPECT_FALSE(fs::exists(d + "/softbody-0001.png"));
+                    }},
         // Resized to 1000x700 (the frame at scale 3, at 20,50), then Pause,
         // F12 and Esc before frame 10: the screenshot is taken paused, the
         // run ends without another frame, and the window still shows the

@@ -185,11 +185,11 @@ constexpr OptionSpec OPTIONS[] = {
     {"--aspect", nullptr, nullptr, Scope::Both, false,
      "4:3 as on a VGA monitor (pixels 1.2 times as tall as wide): the\n"
      "window's picture; a video's sample aspect 5:6, an animated PNG's\n"
-     "pHYs, the pixels themselves not stretched",
+     "and a screenshot's pHYs, the pixels themselves not stretched",
      [](R& r, V) { return R::flag(r.o.aspect); }},
     {"--capture-format", nullptr, "FORMAT", Scope::Window, false,
      "what Alt+F12 and Shift+F12 write: apng (the default), mp4,\n"
-     "webm or gif (a Shift+F12 clip of gif: an animated PNG)",
+     "webm or gif",
      [](R& r, V v) {
          common::CaptureFormat f;
          if (!common::captureFormatNamed(v, f)) {

@@ -28,10 +28,7 @@ void say(const session::Session& s, const std::string& line) {
 }
 
 void startClip(session::Session& s, const session::Timeline& t, session::Clip& clip) {
-    common::CaptureSettings settings = captures;
-    if (settings.format == common::CaptureFormat::Gif) {
-        settings.format = common::CaptureFormat::Apng;
-    }
+    const common::CaptureSettings& settings = captures;
     const std::string path = sdlfront::nextRecordingPath(common::captureExtension(settings.format));
     std::string error;
     if (!session::startClip(clip, s, t, session::CLIP_FRAMES, path, settings, error)) {

@@ -21,8 +21,8 @@
 namespace app {
 
 // What Alt+F12 and Shift+F12 write: the --capture-format, at the captures'
-// scale and aspect.  Shift+F12's clip of a GIF format is an animated PNG
-// (a clip is a capture; the GIF recorder records as the run goes).
+// scale and aspect.  In GIF, Alt+F12 runs the GIF recorder as the run goes
+// and Shift+F12's clip is a capture in GIF (frontend/common/capture.h).
 void setWindowCaptures(const common::CaptureSettings& settings);
 
 // Runs the session in the open window to its end; the exit status.

@@ -1,7 +1,9 @@
 // A capture: frames of the run written, one after another, as an animated
-// PNG (apng_writer.h), an MP4 or a WebM (video_writer.h), the format
-// chosen by the file's extension.  GIF is the GIF recorder's
-// (gif_recorder.h), which the session runs apart.
+// PNG (apng_writer.h), an MP4 or a WebM (video_writer.h) or a GIF (a
+// gif_recorder.h GifWriter, frame k at k / fps seconds: a Shift+F12 clip),
+// the format chosen by the file's extension.  The run's own GIF (--gif,
+// --video of a .gif, Alt+F12 in GIF) is the GIF recorder's, which the
+// session runs apart.
 //
 // The writing is done on a thread of its own: add() hands over a copy of
 // the frame (the frame memory and the DAC, 65 KB) and returns, so that the
@@ -56,7 +58,7 @@ constexpr uint32_t QUEUED_FRAMES = 8;
 
 class Capture {
 public:
-    // Starts writing into path (not a GIF).  Null with one line in error
+    // Starts writing into path.  Null with one line in error
     // when it cannot be written at all (a refused target, an encoder that
     // does not take the picture).
     static std::unique_ptr<Capture> start(const std::string& path, const CaptureSettings& settings,

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "frontend/common/apng_writer.h"
+#include "frontend/common/gif_recorder.h"
 #include "frontend/common/video_writer.h"
+#include "platform/devices.h"
 
 namespace common {
 
@@ -16,6 +18,8 @@ struct Capture::Worker {
     CaptureSettings settings;
     ApngWriter apng;
     VideoWriter video;
+    GifWriter gif;
+    uint32_t written = 0;  // frames handed to the writer
     mutable std::mutex lock;
     std::condition_variable changed;
     std::deque<std::unique_ptr<ShownFrame>> queue;
@@ -27,8 +31,25 @@ struct Capture::Worker {
     uint32_t added = 0;
     std::thread thread;
 
+    // A GIF's frame k is shown from frame k's slot of the capture's clock.
+    uint64_t slotNanos(uint32_t k) const {
+        return settings.fps == 0 ? 0 : static_cast<uint64_t>(k) * pc::NANOS_PER_SECOND / settings.fps;
+    }
+
     bool write(const ShownFrame& f) {
-        return settings.format == CaptureFormat::Apng ? apng.addFrame(f) : video.addFrame(f);
+        switch (settings.format) {
+        case CaptureFormat::Apng: return apng.addFrame(f);
+        case CaptureFormat::Gif: return gif.addFrame(f, slotNanos(written++));
+        default: return video.addFrame(f);
+        }
+    }
+
+    bool close(std::string& error) {
+        switch (settings.format) {
+        case CaptureFormat::Apng: return apng.finish(error);
+        case CaptureFormat::Gif: return gif.finish(slotNanos(written), error);
+        default: return video.finish(error);
+        }
     }
 
     void run() {
@@ -75,10 +96,6 @@ std::unique_ptr<Capture> Capture::start(const std::string& path, const CaptureSe
     if (!error.empty()) {
         return nullptr;
     }
-    if (settings.format == CaptureFormat::Gif) {
-        error = path + ": a GIF is the GIF recorder's";
-        return nullptr;
-    }
     std::unique_ptr<Capture> c(new Capture());
     c->worker = std::make_unique<Worker>();
     Worker& w = *c->worker;
@@ -87,6 +104,8 @@ std::unique_ptr<Capture> Capture::start(const std::string& path, const CaptureSe
     bool started = false;
     if (settings.format == CaptureFormat::Apng) {
         started = w.apng.start(path, ApngSettings{settings.scale, settings.aspect, settings.fps}, error);
+    } else if (settings.format == CaptureFormat::Gif) {
+        started = w.gif.start(path, error);
     } else {
         const VideoCodec codec = settings.format == CaptureFormat::Mp4 ? VideoCodec::H264 : VideoCodec::Vp9;
         started = w.video.start(path, VideoSettings{codec, settings.scale, settings.aspect, settings.lossless,
@@ -160,7 +179,7 @@ bool Capture::finish(std::string& error) {
     }
     Worker& w = *worker;
     w.stop(true);
-    const bool ok = w.settings.format == CaptureFormat::Apng ? w.apng.finish(error) : w.video.finish(error);
+    const bool ok = w.close(error);
     worker.reset();
     return ok;
 }
@@ -172,6 +191,7 @@ void Capture::abandon() {
     worker->stop(false);
     worker->apng.abandon();
     worker->video.abandon();
+    worker->gif.abandon();
     worker.reset();
 }
 

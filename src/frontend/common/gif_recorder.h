@@ -1,4 +1,6 @@
-// An animated GIF of every presented frame.
+// An animated GIF of the presented frames: the run's own recording (--gif,
+// Alt+F12 in GIF), and the GifWriter a capture (capture.h) writes a GIF
+// with.
 //
 // The frames are 8-bit indexed already, so each goes in as it is, with the
 // DAC's colours as the colour table (a frame whose DAC differs from the
@@ -9,9 +11,40 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace common {
+
+struct ShownFrame;
+
+// One GIF being written, frame after frame, each at a time in nanoseconds
+// on any steady clock.  What the recording below is written with.
+class GifWriter {
+public:
+    GifWriter();
+    ~GifWriter();  // abandons a GIF not finished
+    GifWriter(const GifWriter&) = delete;
+    GifWriter& operator=(const GifWriter&) = delete;
+
+    // As gifStart.
+    bool start(const std::string& path, std::string& error);
+    // A frame shown at nanos would be written: false for one too soon
+    // after the frame held (under 2 cs), which is left out.
+    bool wants(uint64_t nanos) const;
+    // The frame shown at nanos, held until the next one, or the end, fixes
+    // its delay (left out when !wants(nanos)).  False once writing failed.
+    bool addFrame(const ShownFrame& frame, uint64_t nanos);
+    bool sawFrame() const;
+    bool running() const;
+    // As gifFinish, but a GIF that saw no frame is refused (and removed).
+    bool finish(uint64_t endNanos, std::string& error);
+    void abandon();
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+};
 
 // Starts a recording into path (through util/safe_file.h: a file is written
 // under a temporary name beside it and renamed over it when finished; a
