@@ -177,6 +177,11 @@ bool standardOutputGone() {
     if (std::ferror(stdout) != 0) {
         return true;
     }
+#if defined(__wasi__)
+    // The module's standard output is its host's text screen: there is no
+    // reader to go away.
+    return false;
+#else
     // Nothing may be waiting to be written: the question is whether anyone
     // still reads.  A pipe's writing end reports POLLERR once its reader
     // has closed; a socket reports POLLHUP.
@@ -188,6 +193,7 @@ bool standardOutputGone() {
     p.fd = STDOUT_FILENO;
     p.events = 0;
     return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLERR | POLLHUP)) != 0;
+#endif
 }
 
 }  // namespace common

@@ -271,8 +271,7 @@ bool parseScript(std::string_view bytes, const std::string& path, std::vector<In
             read.push_back(e);
         }
     }
-    std::stable_sort(read.begin(), read.end(),
-                     [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; });
+    std::stable_sort(read.begin(), read.end(), ByFrame{});
     events = std::move(read);
     return true;
 }

@@ -38,6 +38,13 @@ struct InputEvent {
     uint32_t line = 0;    // where it came from, for messages
 };
 
+// Events in the order they are delivered: by frame, and within a frame as
+// they came (every sort of them is a stable one with this order, so that
+// all share one).
+struct ByFrame {
+    bool operator()(const InputEvent& a, const InputEvent& b) const { return a.frame < b.frame; }
+};
+
 // The longest event is under 50 bytes; 4 KiB leaves a line ample room for
 // a comment, and keeps a fault's message (which quotes the line) one line
 // a terminal can show.

@@ -562,9 +562,7 @@ void queueEvents(Session& s, const std::vector<headless::InputEvent>& events) {
     if (events.empty()) {
         return;
     }
-    const auto byFrame = [](const headless::InputEvent& a, const headless::InputEvent& b) {
-        return a.frame < b.frame;
-    };
+    const headless::ByFrame byFrame;
     std::vector<headless::InputEvent>& queue = s.config.events;
     const size_t queued = queue.size();
     queue.insert(queue.end(), events.begin(), events.end());
