@@ -7,7 +7,7 @@
 # WASI reactor whose main is run by the page (main is compiled as
 # softkit_program_main, which softkit::app's web part calls); DIR (default
 # BUILD/pages/TARGET) gets index.html, the page's scripts (web/kit/page.js
-# with the demo page's WASI host, key map and PNG writer), the module and
+# with the demo page's WASI host, key map, PNG writer and touch), the module and
 # the DATA files, which the page hands to the program as its current
 # folder.  ARGS are its command line; TITLE the page's (TARGET unless
 # told).  The page runs the program as --headless runs it, frame n at
@@ -77,7 +77,7 @@ function(softkit_add_web_page target)
   softkit_json_strings(SOFTKIT_PAGE_ARGS ${ARG_ARGS})
   configure_file(${SOFTKIT_WEB_SHELL}/kit/page.html ${dir}/index.html @ONLY)
   set(shell ${SOFTKIT_WEB_SHELL}/kit/page.js ${SOFTKIT_WEB_SHELL}/kit/page.css ${SOFTKIT_WEB_SHELL}/wasi.js
-    ${SOFTKIT_WEB_SHELL}/png.js)
+    ${SOFTKIT_WEB_SHELL}/png.js ${SOFTKIT_WEB_SHELL}/touch.js)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${shell} ${data} ${dir}
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${SOFTKIT_WEB_KEYMAP} ${dir}

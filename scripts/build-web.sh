@@ -29,11 +29,6 @@ cp $(bash scripts/demo-files.sh data) "$site/data/"
 # each in OUT/pages/), their index, and the toolkit's documents.
 mkdir -p "$site/examples"
 cp -r "$out"/pages/* "$site/examples/"
-# Each page's touch is the demo page's (kit/page.js takes it from beside
-# itself, and runs without it where a page has none).
-for page in "$site"/examples/*/; do
-  cp web/touch.js "$page"
-done
 cp web/kit/examples.html "$site/examples/index.html"
 /usr/bin/python3 scripts/render-docs.py "$site/docs"
 files=$(cd "$site" && find . -type f ! -name sw.js | sed 's|^\./||' | LC_ALL=C sort)

@@ -422,6 +422,47 @@ test('memory that runs out ends the module with "out of memory" and status 1, ne
 // range) read by the number reader compiled for wasm32-wasi, in
 // float_table_check.wasm beside the module's build (its main:
 // tests/sim/float_table_main.cpp), against the exact answers.
+// The writer of the module's build (util/read_only_files.cpp): its hosts
+// give it a read-only file system, so every write is refused at once, said
+// as the native writer says a fault, and nothing is made or changed even in
+// a folder that would take writes, as Node's preopened one does
+// (read_only_files_check.wasm beside the module's build; its main:
+// tests/util/read_only_files_main.cpp).
+test('the module build refuses every write, says so, and leaves the folder as it was', () => {
+  const checker = process.env.SOFTBODY_READ_ONLY_CHECK ?? path.join(config.site, '..', 'read_only_files_check.wasm');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'softbody-read-only-'));
+  const outPath = path.join(os.tmpdir(), `${path.basename(dir)}.out`);
+  const out = fs.openSync(outPath, 'w');
+  try {
+    fs.mkdirSync(path.join(dir, 'folder'));
+    fs.writeFileSync(path.join(dir, 'kept.txt'), 'old');
+    const wasi = new WASI({
+      version: 'preview1', args: ['read_only_files_check'], env: {}, preopens: { '.': dir },
+      stdout: out, stderr: out, returnOnExit: true,
+    });
+    const instance = new WebAssembly.Instance(new WebAssembly.Module(fs.readFileSync(checker)), wasi.getImportObject());
+    assert.equal(wasi.start(instance), 0);
+    const rofs = 'cannot create: Read-only file system';
+    assert.deepEqual(fs.readFileSync(outPath, 'utf8').split('\n'), [
+      `whole: 0 new.txt: ${rofs}`,
+      `new whole: 0 0 kept.txt: ${rofs}`,
+      `safely: [PAL not found!] 0 new.pal: ${rofs}`,
+      `new.txt: new file, refused (cannot create); begin 0: new.txt: ${rofs}`,
+      `kept.txt: regular file, refused (cannot create); begin 0: kept.txt: ${rofs}`,
+      'folder: refused, refused (is a directory); begin 0: folder: is a directory',
+      'same: 1 0, temporary: none',
+      '',
+    ]);
+    assert.deepEqual(fs.readdirSync(dir).sort(), ['folder', 'kept.txt']);
+    assert.deepEqual(fs.readdirSync(path.join(dir, 'folder')), []);
+    assert.equal(fs.readFileSync(path.join(dir, 'kept.txt'), 'utf8'), 'old');
+  } finally {
+    fs.closeSync(out);
+    fs.rmSync(outPath, { force: true });
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
 test('the module build reads every text of the float table as the float it rounds to', () => {
   const checker = process.env.SOFTBODY_FLOAT_TABLE_CHECK ?? path.join(config.site, '..', 'float_table_check.wasm');
   const tables = path.resolve(path.dirname(new URL(import.meta.url).pathname), '..', 'sim');
