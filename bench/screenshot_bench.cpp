@@ -13,25 +13,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "quiet.h"
+
 #include "frontend/common/screenshot.h"
 #include "frontend/session/session.h"
 
 namespace {
-
-struct Quiet {
-    int saved = dup(STDOUT_FILENO);
-    Quiet() {
-        std::fflush(stdout);
-        FILE* null = std::fopen("/dev/null", "w");
-        dup2(fileno(null), STDOUT_FILENO);
-        std::fclose(null);
-    }
-    ~Quiet() {
-        std::fflush(stdout);
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-    }
-};
 
 // The run stepped to its 70th frame: the wireframe on its background.
 void demoFrame(session::Session& s) {

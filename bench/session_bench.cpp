@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "quiet.h"
+
 #include "frontend/headless/script.h"
 #include "frontend/session/playback.h"
 #include "frontend/session/session.h"
@@ -35,21 +37,6 @@ std::string tenMinutesOfInput() {
     }
     return script;
 }
-
-struct Quiet {
-    int saved = dup(STDOUT_FILENO);
-    Quiet() {
-        std::fflush(stdout);
-        FILE* null = std::fopen("/dev/null", "w");
-        dup2(fileno(null), STDOUT_FILENO);
-        std::fclose(null);
-    }
-    ~Quiet() {
-        std::fflush(stdout);
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-    }
-};
 
 void openReplay(session::Session& s) {
     if (chdir(SOFTBODY_SOURCE_DIR "/data") != 0) {

@@ -14,9 +14,7 @@ void frameAsShown(ShownFrame& out) {
     }
 }
 
-void frameRgba(uint8_t* out) {
-    static ShownFrame shown;
-    frameAsShown(shown);
+void shownRgba(const ShownFrame& shown, uint8_t* out) {
     for (int i = 0; i < pc::FRAME_BYTES; ++i) {
         const uint8_t* c = shown.colour[shown.index[i]];
         out[i * 4 + 0] = c[0];
@@ -24,6 +22,12 @@ void frameRgba(uint8_t* out) {
         out[i * 4 + 2] = c[2];
         out[i * 4 + 3] = 255;
     }
+}
+
+void frameRgba(uint8_t* out) {
+    static ShownFrame shown;
+    frameAsShown(shown);
+    shownRgba(shown, out);
 }
 
 }  // namespace common

@@ -19,8 +19,11 @@ struct ShownFrame {
 // The frame memory, the pixel mask and the DAC as they stand.
 void frameAsShown(ShownFrame& out);
 
-// The same as 320 x 200 RGBA, row after row, alpha 255 (FRAME_BYTES * 4
-// bytes): the picture a browser's ImageData takes.
+// A shown frame as 320 x 200 RGBA, row after row, alpha 255 (FRAME_BYTES
+// * 4 bytes): the picture a browser's ImageData takes.
+void shownRgba(const ShownFrame& shown, uint8_t* out);
+
+// The frame as it stands, so (frameAsShown, then shownRgba).
 void frameRgba(uint8_t* out);
 
 }  // namespace common

@@ -292,13 +292,7 @@ void renderPicture(uint8_t* out) {
         common::frameRgba(out);
         return;
     }
-    for (int i = 0; i < pc::FRAME_BYTES; ++i) {
-        const uint8_t* c = lastShown.colour[lastShown.index[i]];
-        out[i * 4 + 0] = c[0];
-        out[i * 4 + 1] = c[1];
-        out[i * 4 + 2] = c[2];
-        out[i * 4 + 3] = 255;
-    }
+    common::shownRgba(lastShown, out);
 }
 
 void noteExit() { run.running = false; }
