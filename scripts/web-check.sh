@@ -31,7 +31,8 @@ target=$((150 * 1024))
 size=$(stat -c %s "$module")
 echo "web-check: $module is $size bytes (target $target)"
 if [ "$size" -gt "$target" ]; then
-  echo "web-check: warning: the module is over its size target"
+  echo "web-check: the module is over its size target: $size bytes, at most $target"
+  exit 1
 fi
 
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
