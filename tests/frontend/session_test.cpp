@@ -67,6 +67,40 @@ protected:
         return dump;
     }
 
+    // A recording a session wrote, loaded and replayed headless from its
+    // own start ticks to its end, every check verified.
+    struct Replay {
+        std::string error;  // the load's or the open's fault; empty when it ran
+        headless::RecordingInfo info;
+        int status = -1;
+        bool diverged = false;
+        uint32_t checksEqual = 0;
+        uint32_t frame = 0;
+    };
+    static Replay replayed(const std::string& path, const std::string& name) {
+        Replay r;
+        session::Config again;
+        if (!headless::loadScript(path, again.events, r.error, &r.info)) {
+            return r;
+        }
+        again.startTicksKnown = true;
+        again.startTicks = static_cast<uint32_t>(r.info.startTicks);
+        again.replayName = name;
+        again.checks = r.info.checks;
+        again.escAfterGiven = true;
+        again.escAfter = r.info.end;
+        session::Session s;
+        if (!session::open(s, again, session::HEADLESS_HOST, r.error)) {
+            return r;
+        }
+        StdoutCapture quiet;
+        r.status = session::run(s);
+        r.diverged = s.diverged;
+        r.checksEqual = s.checksEqual;
+        r.frame = s.frame;
+        return r;
+    }
+
     // What the program printed from its last shutdown on: the frames, the
     // clicks of the clock, the rate.
     static std::string shutdownLines(const std::string& printed) {
@@ -289,25 +323,14 @@ TEST_F(SessionTest, ARecordingOfATakenOverReplayPlaysBackWithEveryCheckEqual) {
         EXPECT_FALSE(session::step(s));
         EXPECT_EQ(session::finish(s), 0);
     }
-    session::Config again;
-    headless::RecordingInfo info;
-    std::string error;
-    ASSERT_TRUE(headless::loadScript(path, again.events, error, &info)) << error;
-    ASSERT_TRUE(info.ended);
-    EXPECT_EQ(info.end, 500u);
-    EXPECT_EQ(info.checks.size(), 8u);  // 70, 140, ... 490, and 500
-    again.startTicksKnown = true;
-    again.startTicks = static_cast<uint32_t>(info.startTicks);
-    again.replayName = "again";
-    again.checks = info.checks;
-    again.escAfterGiven = true;
-    again.escAfter = info.end;
-    session::Session s;
-    ASSERT_TRUE(session::open(s, again, session::HEADLESS_HOST, error)) << error;
-    StdoutCapture quiet;
-    EXPECT_EQ(session::run(s), 0);
-    EXPECT_FALSE(s.diverged) << "at " << s.divergedAt;
-    EXPECT_EQ(s.checksEqual, 8u);
+    const Replay r = replayed(path, "again");
+    ASSERT_EQ(r.error, "");
+    ASSERT_TRUE(r.info.ended);
+    EXPECT_EQ(r.info.end, 500u);
+    EXPECT_EQ(r.info.checks.size(), 8u);  // 70, 140, ... 490, and 500
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(r.diverged);
+    EXPECT_EQ(r.checksEqual, 8u);
 }
 
 // However long the run, the timeline holds at most MAX_SNAPSHOTS
@@ -367,24 +390,13 @@ TEST_F(SessionTest, ARestartEndsOneRecordingAndStartsTheNextBesideIt) {
         uint32_t end;
     } made[] = {{"run.rec", 100}, {"run-0001.rec", 150}};
     for (const auto& m : made) {
-        session::Config again;
-        headless::RecordingInfo info;
-        std::string error;
-        ASSERT_TRUE(headless::loadScript(dir + "/" + m.name, again.events, error, &info)) << error;
-        EXPECT_EQ(info.end, m.end) << m.name;
-        again.startTicksKnown = true;
-        again.startTicks = static_cast<uint32_t>(info.startTicks);
-        again.replayName = m.name;
-        again.checks = info.checks;
-        again.escAfterGiven = true;
-        again.escAfter = info.end;
-        session::Session s;
-        ASSERT_TRUE(session::open(s, again, session::HEADLESS_HOST, error)) << error;
-        StdoutCapture quiet;
-        EXPECT_EQ(session::run(s), 0) << m.name;
-        EXPECT_FALSE(s.diverged) << m.name;
-        EXPECT_EQ(s.checksEqual, info.checks.size()) << m.name;
-        EXPECT_EQ(s.frame, m.end);
+        const Replay r = replayed(dir + "/" + m.name, m.name);
+        ASSERT_EQ(r.error, "") << m.name;
+        EXPECT_EQ(r.info.end, m.end) << m.name;
+        EXPECT_EQ(r.status, 0) << m.name;
+        EXPECT_FALSE(r.diverged) << m.name;
+        EXPECT_EQ(r.checksEqual, r.info.checks.size()) << m.name;
+        EXPECT_EQ(r.frame, m.end);
     }
 }
 
@@ -410,25 +422,15 @@ TEST_F(SessionTest, AFullRecordingEndsWhereItFilledAndStaysReadable) {
         EXPECT_EQ(session::finish(s), 0);
     }
     EXPECT_LE(std::filesystem::file_size(path), 2000u);
-    session::Config again;
-    headless::RecordingInfo info;
-    std::string error;
-    ASSERT_TRUE(headless::loadScript(path, again.events, error, &info)) << error;
-    ASSERT_TRUE(info.ended);
-    EXPECT_GT(info.end, 0u);
-    EXPECT_LT(info.end, 600u);
-    again.startTicksKnown = true;
-    again.startTicks = 77;
-    again.replayName = "full";
-    again.checks = info.checks;
-    again.escAfterGiven = true;
-    again.escAfter = info.end;
-    session::Session s;
-    ASSERT_TRUE(session::open(s, again, session::HEADLESS_HOST, error)) << error;
-    StdoutCapture quiet;
-    EXPECT_EQ(session::run(s), 0);
-    EXPECT_FALSE(s.diverged);
-    EXPECT_EQ(s.checksEqual, info.checks.size());
+    const Replay r = replayed(path, "full");
+    ASSERT_EQ(r.error, "");
+    ASSERT_TRUE(r.info.ended);
+    EXPECT_GT(r.info.end, 0u);
+    EXPECT_LT(r.info.end, 600u);
+    EXPECT_EQ(r.info.startTicks, 77u);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(r.diverged);
+    EXPECT_EQ(r.checksEqual, r.info.checks.size());
 }
 
 TEST(Playback, FramesPerDisplaySlotFollowTheSpeed) {
