@@ -14,9 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <thread>
 
 #include "support/apng_reader.h"
@@ -33,6 +31,7 @@
 #include "input/keyboard.h"
 #include "sim/entity.h"
 #include "support/machine.h"
+#include "support/png_read.h"
 
 namespace {
 
@@ -1101,76 +1100,6 @@ void expectGifOf(const std::string& path, int frames) {
     EXPECT_LE(play.centiseconds, span + 2) << path;
 }
 
-// The open PNG into rgb as 8-bit RGB, row after row; false when libpng
-// gave up on it.  (libpng jumps back to the setjmp here: what is read goes
-// to the caller's objects only.)
-bool decodeRgb(std::FILE* f, std::vector<uint8_t>& rgb, int& width, int& height) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) {
-        return false;
-    }
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return false;
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    png_init_io(png, f);
-    png_read_info(png, info);
-    png_set_palette_to_rgb(png);
-    png_set_strip_alpha(png);
-    png_read_update_info(png, info);
-    width = static_cast<int>(png_get_image_width(png, info));
-    height = static_cast<int>(png_get_image_height(png, info));
-    const bool threeBytes = png_get_rowbytes(png, info) == static_cast<size_t>(width) * 3;
-    if (threeBytes) {
-        rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-        for (int y = 0; y < height; ++y) {
-            png_read_row(png, rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3, nullptr);
-        }
-        png_read_end(png, nullptr);
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    return threeBytes;
-}
-
-// A PNG as 8-bit RGB, row after row; empty when libpng cannot read it.
-std::vector<uint8_t> pngRgb(const std::string& path, int& width, int& height) {
-    std::vector<uint8_t> rgb;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        return rgb;
-    }
-    if (!decodeRgb(f, rgb, width, height)) {
-        rgb.clear();
-    }
-    std::fclose(f);
-    return rgb;
-}
-
-// A PNG's pHYs chunk: pixels a unit across and down, and the unit; false
-// when it has none.
-bool pngPhys(const std::string& path, uint32_t& x, uint32_t& y, int& unit) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t at = bytes.find("pHYs");
-    if (at == std::string::npos || at + 13 > bytes.size()) {
-        return false;
-    }
-    const auto be32 = [&](size_t i) {
-        return static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) << 24 |
-               static_cast<uint32_t>(static_cast<uint8_t>(bytes[i + 1])) << 16 |
-               static_cast<uint32_t>(static_cast<uint8_t>(bytes[i + 2])) << 8 | static_cast<uint8_t>(bytes[i + 3]);
-    };
-    x = be32(at + 4);
-    y = be32(at + 8);
-    unit = static_cast<uint8_t>(bytes[at + 12]);
-    return true;
-}
-
 // F12 at --screenshot-scale 3 with --aspect: each frame pixel a 3x3
 // square, the pHYs saying 1.2 times as tall as wide; without either, the
 // picture at 320x200 and no pHYs.
@@ -1189,9 +1118,10 @@ TEST_F(Window, F12WritesAtTheScreenshotScaleAndSaysTheAspectInPhys) {
         sdlfront::pumpEvents();
         const std::string name = scaled ? "softbody-0001.png" : "softbody-0002.png";
         EXPECT_EQ(capture.take(), "\nScreenshot " + name);
-        int w = 0;
-        int h = 0;
-        const std::vector<uint8_t> rgb = pngRgb(dir + "/" + name, w, h);
+        const Picture pic = readPng(dir + "/" + name, true);
+        const int w = pic.width;
+        const int h = pic.height;
+        const std::vector<uint8_t>& rgb = pic.rgb;
         const int s = scaled ? 3 : 1;
         ASSERT_EQ(w, 320 * s);
         ASSERT_EQ(h, 200 * s);
@@ -1205,14 +1135,11 @@ TEST_F(Window, F12WritesAtTheScreenshotScaleAndSaysTheAspectInPhys) {
             }
         }
         EXPECT_EQ(wrong, 0u);
-        uint32_t px = 0;
-        uint32_t py = 0;
-        int unit = -1;
-        EXPECT_EQ(pngPhys(dir + "/" + name, px, py, unit), scaled);
+        EXPECT_EQ(pic.hasPhys, scaled);
         if (scaled) {
-            EXPECT_EQ(px, 6u);
-            EXPECT_EQ(py, 5u);
-            EXPECT_EQ(unit, 0);
+            EXPECT_EQ(pic.physX, 6u);
+            EXPECT_EQ(pic.physY, 5u);
+            EXPECT_EQ(pic.physUnit, PNG_RESOLUTION_UNKNOWN);
         }
         sdlfront::close();
     }
@@ -1464,11 +1391,10 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const HostRun& r, const std::string& d) {
                         EXPECT_EQ(r.frames, 10);
                         EXPECT_NE(r.out.find("\nScreenshot softbody-0001.png\n"), std::string::npos) << r.out;
-                        int w = 0;
-                        int h = 0;
-                        const std::vector<uint8_t> png = pngRgb(d + "/softbody-0001.png", w, h);
-                        ASSERT_EQ(w, 320);
-                        ASSERT_EQ(h, 200);
+                        const Picture shot = readPng(d + "/softbody-0001.png", true);
+                        const std::vector<uint8_t>& png = shot.rgb;
+                        ASSERT_EQ(shot.width, 320);
+                        ASSERT_EQ(shot.height, 200);
                         ASSERT_EQ(png.size(), 320u * 200u * 3u);
                         SDL_Surface* surface = SDL_GetWindowSurface(sdlWindow());
                         ASSERT_NE(surface, nullptr);
