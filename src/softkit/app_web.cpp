@@ -25,8 +25,7 @@
 #include "frontend/common/frame_rgb.h"
 #include "frontend/common/host_keys.h"
 #include "frontend/common/output_names.h"
-#include "frontend/common/pc_keys.h"
-#include "frontend/common/tap_rule.h"
+#include "frontend/common/page_keys.h"
 #include "frontend/headless/headless_host.h"
 #include "frontend/headless/script.h"
 #include "platform/host.h"
@@ -47,24 +46,13 @@ uint32_t pageTicks = 0;
 bool running = false;
 int status = 0;
 
-common::TapRule keys;
-std::vector<common::PcKey> breaks;
+common::PageKeys keys(headless::sendByte);
 common::ShownFrame shown;
 std::vector<uint8_t> rgba(pc::FRAME_BYTES * 4);
 
 const char* giveBack(std::string text) {
     result = std::move(text);
     return result.c_str();
-}
-
-common::PcKey pcKey(uint32_t key) {
-    return key < common::PC_KEY_COUNT ? static_cast<common::PcKey>(key) : common::PcKey::None;
-}
-
-void send(common::PcKey key, bool down) {
-    for (const uint8_t b : common::pcKeyBytes(key, down)) {
-        headless::sendByte(b);
-    }
 }
 
 }  // namespace
@@ -115,7 +103,7 @@ SK_EXPORT("sb_args") void sbArgs(uint32_t size) {
 SK_EXPORT("sb_start") void sbStart(uint32_t startTicks) {
     pageTicks = startTicks;
     status = 0;
-    keys = common::TapRule{};
+    keys = common::PageKeys(headless::sendByte);
     std::vector<std::string> words;
     words.emplace_back("program");
     words.insert(words.end(), argText.begin(), argText.end());
@@ -200,32 +188,18 @@ SK_EXPORT("sb_buttons") void sbButtons(uint32_t mask) { headless::setButtons(sta
 
 // A key by its PC key number (keymap.js) pressed (down 1; repeat 1 for a
 // typematic repeat) or let go: its bytes now, a release once a frame has
-// run with the key down (frontend/common/tap_rule.h).
+// run with the key down (frontend/common/page_keys.h).
 SK_EXPORT("sb_kit_key") void sbKitKey(uint32_t key, uint32_t down, uint32_t repeat) {
-    const common::PcKey k = pcKey(key);
-    if (k == common::PcKey::None) {
-        return;
-    }
-    if (down != 0) {
-        common::tapMake(keys, k, repeat == 0);
-        send(k, true);
-    } else if (common::tapRelease(keys, k)) {
-        send(k, false);
-    }
+    common::pageKeyEvent(keys, key, down != 0, repeat != 0);
 }
 
 // A frame has run: the breaks held for it.
-SK_EXPORT("sb_kit_frame_end") void sbKitFrameEnd() {
-    common::tapEndOfFrame(keys, breaks);
-    for (const common::PcKey k : breaks) {
-        send(k, false);
-    }
-}
+SK_EXPORT("sb_kit_frame_end") void sbKitFrameEnd() { common::pageFrameEnded(keys); }
 
 // What the key with the modifiers (1 Alt, 2 Ctrl) asks of the host: a
 // HOST_ACTION of keymap.js, 0 for a key that goes to the program.
 SK_EXPORT("sb_kit_host_action") uint32_t sbKitHostAction(uint32_t key, uint32_t modifiers) {
-    return static_cast<uint32_t>(common::hostAction(pcKey(key), static_cast<uint8_t>(modifiers)));
+    return static_cast<uint32_t>(common::hostAction(common::pageKey(key), static_cast<uint8_t>(modifiers)));
 }
 
 // The frame as shown, for the page's paletted PNG: each pixel's DAC entry

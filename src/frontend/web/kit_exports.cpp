@@ -1,9 +1,7 @@
 // The front-end kit (frontend/common) as the page calls it: keys by their
 // PC key numbers (keymap.js gives them) through the tap rule into the
-// keyboard, the host keys, the frame as shown for the page's PNG, and the
-// names of the files the page saves.  The
-// page's events all arrive between frames, so the tap rule's pumps are
-// never counted: a key tapped between two frames is down for the next one.
+// keyboard (page_keys.h), the host keys, the frame as shown for the page's
+// PNG, and the names of the files the page saves.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,8 +9,7 @@
 #include "frontend/common/frame_rgb.h"
 #include "frontend/common/host_keys.h"
 #include "frontend/common/output_names.h"
-#include "frontend/common/pc_keys.h"
-#include "frontend/common/tap_rule.h"
+#include "frontend/common/page_keys.h"
 #include "frontend/web/web_run.h"
 
 #define SB_EXPORT(name) extern "C" __attribute__((export_name(name)))
@@ -22,20 +19,9 @@ namespace {
 // The page's program, as it names its files.
 constexpr const char* PROGRAM = "softbody";
 
-common::TapRule keys;
+common::PageKeys keys(webfront::keyByte);
 common::ShownFrame shown;
-std::vector<common::PcKey> breaks;
 std::string text;
-
-common::PcKey pcKey(uint32_t key) {
-    return key < common::PC_KEY_COUNT ? static_cast<common::PcKey>(key) : common::PcKey::None;
-}
-
-void send(common::PcKey key, bool down) {
-    for (const uint8_t b : common::pcKeyBytes(key, down)) {
-        webfront::keyByte(b);
-    }
-}
 
 }  // namespace
 
@@ -43,32 +29,18 @@ void send(common::PcKey key, bool down) {
 // 0): its bytes into the keyboard now, or, for a release, once a frame has
 // run with the key down.
 SB_EXPORT("sb_kit_key") void sbKitKey(uint32_t key, uint32_t down, uint32_t repeat) {
-    const common::PcKey k = pcKey(key);
-    if (k == common::PcKey::None) {
-        return;
-    }
-    if (down != 0) {
-        common::tapMake(keys, k, repeat == 0);
-        send(k, true);
-    } else if (common::tapRelease(keys, k)) {
-        send(k, false);
-    }
+    common::pageKeyEvent(keys, key, down != 0, repeat != 0);
 }
 
 // A frame has run (sb_step gave 1): the breaks held for it go into the
 // keyboard, ahead of the next frame.
-SB_EXPORT("sb_kit_frame_end") void sbKitFrameEnd() {
-    common::tapEndOfFrame(keys, breaks);
-    for (const common::PcKey k : breaks) {
-        send(k, false);
-    }
-}
+SB_EXPORT("sb_kit_frame_end") void sbKitFrameEnd() { common::pageFrameEnded(keys); }
 
 // What the key, pressed with the modifier bits held (1 Alt, 2 Ctrl), asks
 // of the host: a HOST_ACTION of keymap.js, 0 for a key that goes to the
 // program.
 SB_EXPORT("sb_kit_host_action") uint32_t sbKitHostAction(uint32_t key, uint32_t modifiers) {
-    return static_cast<uint32_t>(common::hostAction(pcKey(key), static_cast<uint8_t>(modifiers)));
+    return static_cast<uint32_t>(common::hostAction(common::pageKey(key), static_cast<uint8_t>(modifiers)));
 }
 
 // The frame as shown (frontend/common/frame_rgb.h), taken now: each
