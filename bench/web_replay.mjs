@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { chromium } from '../tests/web/node_modules/playwright-core/index.mjs';
+import { launchChromium } from '../tests/web/browser.mjs';
 import { serve } from '../tests/web/server.mjs';
 
 const root = path.join(path.dirname(fileURLToPath(import.meta.url)), '..');
@@ -30,11 +30,7 @@ if (!Number.isInteger(endFrame)) {
 }
 
 const server = await serve(site);
-const browser = await chromium.launch({
-  executablePath: process.env.SOFTBODY_CHROMIUM ?? '/usr/bin/chromium',
-  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'],
-});
+const browser = await launchChromium();
 try {
   const page = await browser.newPage();
   await page.goto(`${server.url}index.html?manual&start-ticks=${startTicks}`);

@@ -5,7 +5,7 @@
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 
-import { chromium } from 'playwright-core';
+import { launchChromium } from './browser.mjs';
 
 import { config } from './scenarios.mjs';
 import { serve } from './server.mjs';
@@ -16,11 +16,7 @@ const WARM = 200;
 
 async function inChromium() {
   const site = await serve(config.site);
-  const browser = await chromium.launch({
-    executablePath: process.env.SOFTBODY_CHROMIUM ?? '/usr/bin/chromium',
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
+  const browser = await launchChromium();
   try {
     const page = await browser.newPage();
     await page.goto(`${site.url}index.html?manual&start-ticks=0`);

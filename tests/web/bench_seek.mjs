@@ -5,7 +5,7 @@
 //   node tests/web/bench_seek.mjs [ROUNDS]
 import path from 'node:path';
 
-import { chromium } from 'playwright-core';
+import { launchChromium } from './browser.mjs';
 
 import { config, RECORDINGS } from './scenarios.mjs';
 import { serve } from './server.mjs';
@@ -16,11 +16,7 @@ const long = RECORDINGS.find((r) => r.name === 'long.rec');
 const SEEKS = [3930, 2100, 70, 3500];
 
 const site = await serve(config.site);
-const browser = await chromium.launch({
-  executablePath: process.env.SOFTBODY_CHROMIUM ?? '/usr/bin/chromium',
-  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'],
-});
+const browser = await launchChromium();
 try {
   const times = new Map(SEEKS.map((k) => [k, []]));
   for (let round = 0; round < rounds; round++) {

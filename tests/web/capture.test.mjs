@@ -14,17 +14,14 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 
-import { chromium } from 'playwright-core';
 import pngjs from 'pngjs';
 
+import { launchChromium } from './browser.mjs';
 import { config } from './scenarios.mjs';
 import { serve } from './server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const RECORDING = path.resolve(here, '..', 'app', 'recordings', 'pushes.rec');
-const CHROMIUM = process.env.SOFTBODY_CHROMIUM ?? '/usr/bin/chromium';
-const ARGS = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'];
 const FROM = 200;
 const TO = 340;  // 140 frames: two seconds
 const FRAMES = TO - FROM;
@@ -56,7 +53,7 @@ before(async () => {
   }
   fs.writeFileSync(path.join(dir, 'index.html'), '<!doctype html><title>captures</title><canvas></canvas>');
   site = await serve(dir);
-  browser = await chromium.launch({ executablePath: CHROMIUM, args: ARGS });
+  browser = await launchChromium(['--autoplay-policy=no-user-gesture-required']);
 });
 
 after(async () => {

@@ -12,16 +12,13 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chromium } from 'playwright-core';
 import pngjs from 'pngjs';
 
+import { launchChromium } from './browser.mjs';
 import { firstDifference } from './native.mjs';
 import { serve } from './server.mjs';
 import { drag, touches, touchAt } from './touches.mjs';
 
-const CHROMIUM = process.env.SOFTBODY_CHROMIUM ?? '/usr/bin/chromium';
-const ARGS = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync'];
 const EXAMPLES = process.env.SOFTKIT_EXAMPLES;
 const SITE = process.env.SOFTBODY_SITE;
 const SOURCE = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
@@ -61,7 +58,7 @@ let site;
 before(async () => {
   assert.ok(EXAMPLES && SITE, 'SOFTKIT_EXAMPLES and SOFTBODY_SITE name the native examples and the site');
   site = await serve(SITE);
-  browser = await chromium.launch({ executablePath: CHROMIUM, args: ARGS });
+  browser = await launchChromium();
 });
 
 after(async () => {

@@ -7,23 +7,19 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { after, before, test } from 'node:test';
 
-import { chromium } from 'playwright-core';
 import pngjs from 'pngjs';
 
+import { launchChromium } from './browser.mjs';
 import { dataWithout, firstDifference, nativeReplay, nativeRun } from './native.mjs';
 import { config, ENDED, PLANTED, RECORDINGS, SCRIPTED } from './scenarios.mjs';
 import { serve } from './server.mjs';
-
-const CHROMIUM = process.env.SOFTBODY_CHROMIUM ?? '/usr/bin/chromium';
-const ARGS = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync'];
 
 let browser;
 let site;
 
 before(async () => {
   site = await serve(config.site);
-  browser = await chromium.launch({ executablePath: CHROMIUM, args: ARGS });
+  browser = await launchChromium();
 });
 
 after(async () => {

@@ -14,8 +14,7 @@ import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 
-import { chromium } from 'playwright-core';
-
+import { launchChromium } from './browser.mjs';
 import { nativeRun } from './native.mjs';
 import { config } from './scenarios.mjs';
 import { serve } from './server.mjs';
@@ -28,10 +27,7 @@ const root = path.resolve(here, '..', '..');
 const layoutSource = fs.readFileSync(path.join(root, 'web', 'layout.js'), 'utf8');
 const { fitPicture, planLayout, textOpenAtFirst } = await import(`data:text/javascript,${encodeURIComponent(layoutSource)}`);
 const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
-const CHROMIUM = process.env.SOFTBODY_CHROMIUM ?? '/usr/bin/chromium';
 const SHOTS = process.env.SOFTBODY_SHOTS ?? os.tmpdir();
-const ARGS = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync'];
 
 // The four sizes, and what the page should make of each: the text screen
 // open at first or not, the picture filling the room or at a whole scale.
@@ -49,7 +45,7 @@ let site;
 
 before(async () => {
   site = await serve(config.site);
-  browser = await chromium.launch({ executablePath: CHROMIUM, args: ARGS });
+  browser = await launchChromium();
 });
 
 after(async () => {

@@ -15,17 +15,13 @@ import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 
-import { chromium } from 'playwright-core';
-
+import { launchChromium } from './browser.mjs';
 import { firstDifference, nativeReplay, nativeRun } from './native.mjs';
 import { config, PLANTED, RECORDINGS } from './scenarios.mjs';
 import { serve } from './server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
-const CHROMIUM = process.env.SOFTBODY_CHROMIUM ?? '/usr/bin/chromium';
-const ARGS = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync'];
 const byName = (name) => RECORDINGS.find((r) => r.name === name);
 
 let browser;
@@ -33,7 +29,7 @@ let site;
 
 before(async () => {
   site = await serve(config.site);
-  browser = await chromium.launch({ executablePath: CHROMIUM, args: ARGS });
+  browser = await launchChromium();
 });
 
 after(async () => {
