@@ -10,18 +10,6 @@ namespace session {
 
 namespace {
 
-// The snapshot to start a seek to `frame` from: the last at or before it.
-const Snapshot* snapshotBefore(const Timeline& t, uint32_t frame) {
-    const Snapshot* best = nullptr;
-    for (const auto& snap : t.snapshots) {
-        if (snap->frame > frame) {
-            break;
-        }
-        best = snap.get();
-    }
-    return best;
-}
-
 // A live session re-runs its past from its own recording: the events it
 // recorded before `frame`, then those its script still holds from `frame`
 // on.  The recording's text is read as --input would read it.
@@ -42,6 +30,17 @@ void inputFromRecording(Session& s, uint32_t frame, uint32_t from) {
 }
 
 }  // namespace
+
+const Snapshot* snapshotBefore(const Timeline& t, uint32_t frame) {
+    const Snapshot* best = nullptr;
+    for (const auto& snap : t.snapshots) {
+        if (snap->frame > frame) {
+            break;
+        }
+        best = snap.get();
+    }
+    return best;
+}
 
 void noteFrame(const Session& s, Timeline& t) {
     t.furthest = std::max(t.furthest, s.frame);

@@ -38,6 +38,10 @@ struct Timeline {
 // went back, a replay was taken over).
 void forgetAfter(Timeline& t, uint32_t frame);
 
+// The snapshot a seek to `frame` starts from: the last at or before it;
+// nullptr when there is none.
+const Snapshot* snapshotBefore(const Timeline& t, uint32_t frame);
+
 // After each frame the session runs: a snapshot when the frame is due one.
 void noteFrame(const Session& s, Timeline& t);
 

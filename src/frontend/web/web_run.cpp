@@ -138,20 +138,6 @@ void endIfOver() {
     }
 }
 
-// The frame of the snapshot a seek to `frame` would start from: the last
-// at or before it; false when there is none.
-bool snapshotBefore(uint32_t frame, uint32_t& at) {
-    bool found = false;
-    for (const auto& snap : timeline.snapshots) {
-        if (snap->frame > frame) {
-            break;
-        }
-        at = snap->frame;
-        found = true;
-    }
-    return found;
-}
-
 }  // namespace
 
 void start(uint32_t startTicks) {
@@ -240,9 +226,9 @@ uint32_t seek(uint32_t frame, uint32_t most) {
     // put back first, no frame run.  A run that had ended is going again
     // from it, and finishes again where it ends.
     const bool ended = !run.started;
-    uint32_t from = 0;
-    if (snapshotBefore(frame, from) && (frame < run.frame || from > run.frame)) {
-        session::seek(run, timeline, from);
+    const session::Snapshot* from = session::snapshotBefore(timeline, frame);
+    if (from != nullptr && (frame < run.frame || from->frame > run.frame)) {
+        session::seek(run, timeline, from->frame);
         if (ended && run.running) {
             run.started = true;
             status = 0;
